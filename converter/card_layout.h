@@ -1,0 +1,96 @@
+#pragma once
+// Record layouts in the deck's own fixed-column notation.
+//
+// A layout is written once as text, e.g. "'NODE ',I10,1P,3E15.8", parsed once
+// and then applied to typed values:
+//   'text'   literal (blanks kept)      Iw, Iw.m  integer
+//   Ew.d     exponent form              1P        one digit before the point
+//   Fw.d     fixed form                 TRn       n blank columns
+//   Aw       a text of w characters     r<item>, r(<list>)  repeats
+// Records are exactly as long as their fields; the CR LF is the channel's.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One value handed to a layout: int32, float32, float64 or a fixed text.
+struct CardValue {
+  enum class Kind : uint8_t { i32, f32, f64, text };
+  Kind kind;
+  union {
+    int32_t i;
+    float f;
+    double d;
+  };
+  std::string_view text;
+
+  CardValue(int32_t v) : kind(Kind::i32), i(v) {}
+  CardValue(float v) : kind(Kind::f32), f(v) {}
+  CardValue(double v) : kind(Kind::f64), d(v) {}
+  CardValue(std::string_view v) : kind(Kind::text), i(0), text(v) {}
+  CardValue(const char* v) : CardValue(std::string_view(v)) {}
+};
+
+// One item of a parsed layout (repeats are expanded when parsing).
+struct LayoutItem {
+  enum class Kind : uint8_t { literal, integer, exponent, fixed, skip, alpha };
+  Kind kind;
+  bool scaled = false;  // exponent: a 1P stands before it in the layout
+  int32_t width = 0;    // columns taken
+  int32_t digits = 0;   // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
+  std::string literal;  // literal: its text
+};
+
+class Layout {
+ public:
+  // Parses the notation. A malformed layout is a programming error: it
+  // aborts with a message naming the layout.
+  explicit Layout(std::string_view notation);
+
+  // Appends the record for `values` to `out` and returns its length. The
+  // values must match the layout's data fields in number and kind (a 32-bit
+  // value under a field of the other kind prints from its bits); a mismatch
+  // is a programming error and aborts.
+  std::size_t format(std::string& out, const CardValue* values, std::size_t count) const;
+
+  // Reads a record by the same items into the targets, one per data field.
+  // A record shorter than the layout reads as if padded with blanks. Returns
+  // false when a field is not a number of its kind.
+  struct Target {
+    enum class Kind : uint8_t { i32, f32, f64, text } kind;
+    void* where;
+    Target(int32_t* p) : kind(Kind::i32), where(p) {}
+    Target(float* p) : kind(Kind::f32), where(p) {}
+    Target(double* p) : kind(Kind::f64), where(p) {}
+    Target(std::string* p) : kind(Kind::text), where(p) {}
+  };
+  bool read(std::string_view record, const Target* targets, std::size_t count) const;
+
+  std::size_t record_length() const { return length_; }
+  std::size_t field_count() const { return fields_; }
+  const std::vector<LayoutItem>& items() const { return items_; }
+
+ private:
+  std::vector<LayoutItem> items_;
+  std::size_t length_ = 0;
+  std::size_t fields_ = 0;
+  std::string notation_;
+};
+
+// Convenience forms: format_record(layout, 1, 2.5f) and read_record(layout,
+// line, &i, &x).
+template <class... V>
+std::string format_record(const Layout& layout, const V&... values) {
+  const CardValue vals[] = {CardValue(values)..., CardValue(int32_t{0})};
+  std::string out;
+  layout.format(out, vals, sizeof...(V));
+  return out;
+}
+
+template <class... T>
+bool read_record(const Layout& layout, std::string_view record, T*... targets) {
+  const Layout::Target tgts[] = {Layout::Target(targets)..., Layout::Target(static_cast<int32_t*>(nullptr))};
+  return layout.read(record, tgts, sizeof...(T));
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The one deck output channel on which every card writer writes.
+//
+// It is closed or open on one file. Records go through a large buffer; each
+// record is followed by CR LF. Every OS write is checked, the last flush on
+// close included.
+
+#include <cstdint>
+#include <string>
+
+#include "card_layout.h"
+
+// Opens the channel on the first `length` characters of `name` (trailing
+// blanks are not part of the name; a negative length counts as 0). A missing
+// file is created, an existing one cut to the records written. failure_flag:
+// 0 open, 1 failed (the channel stays closed). An empty name fails.
+void open_deck(const char* name, const int32_t& length, int32_t& failure_flag);
+
+// Opens an existing deck so that the next record follows its last line.
+void open_deck_append(const char* name, const int32_t& length, int32_t& failure_flag);
+
+// Flushes and closes the channel; closing a closed channel does nothing.
+// failure_flag is 0, or 1 when the buffered records could not all be written
+// or the file could not be closed: such a deck is incomplete.
+void close_deck(int32_t& failure_flag);
+
+bool deck_is_open();
+
+// Writes one record (the text of a layout applied to values) and its CR LF.
+// Returns false when the write failed; the channel is then still open, and
+// the card writer ends it with deck_fail.
+bool deck_write_record(std::string_view record);
+
+template <class... V>
+bool deck_write(const Layout& layout, const V&... values) {
+  const CardValue vals[] = {CardValue(values)..., CardValue(int32_t{0})};
+  thread_local std::string record;
+  record.clear();
+  layout.format(record, vals, sizeof...(V));
+  return deck_write_record(record);
+}
+
+// The card writers' end after a failed record: flag 1 and the channel closed
+// (what was written before stays in the file).
+void deck_fail(int32_t& failure_flag);
+
+// Test seam: the k-th record write (1-based) after the next open fails, as a
+// full disk would; 0 turns it off.
+void deck_fail_record_at(int64_t k);

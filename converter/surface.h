@@ -1,0 +1,26 @@
+#pragma once
+// Boundary faces of a tetrahedral mesh, and which of them a node list covers.
+
+#include <cstdint>
+#include <memory>
+
+// Finds the faces that no other selected tetrahedron has. `conn` holds four
+// 0-based node numbers per element; `selection` is one byte per element
+// (nonzero takes part) or null for all. On success (1) the outputs hold the
+// face count, the 0-based element of each face and its three nodes in the
+// element's own orientation; -1 on failure, with no faces.
+int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t* conn,
+                        const uint8_t* selection, int32_t* face_count,
+                        std::unique_ptr<int32_t[]>* face_elements,
+                        std::unique_ptr<int32_t[]>* face_nodes);
+
+// 1 when every node of `face` (three numbers) is matched by an entry of the
+// list, each entry counting once; 0 otherwise.
+int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face);
+
+// Sorts `count` (key, carried value) pairs ascending by key; 1, or -1 when the
+// scratch memory cannot be had (the arrays are then unchanged).
+int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count);
+
+// Sorts positions first to last (inclusive) ascending by key.
+void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last);
