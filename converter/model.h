@@ -1,0 +1,183 @@
+#pragma once
+// BinpModel: the in-memory image of one binary model file, and its lifecycle.
+//
+// Every array is a block of its own, owned by the record and null while it is
+// absent. Multi-value arrays lie entry after entry (nodeXyz: x0 y0 z0 x1 ...).
+// Node numbers and solid and shell indices are 0-based here; the cards print
+// them plus 1.
+//
+// Null-means-absent: shells, both gap forms, trusses, groups, contact pairs,
+// element-group members and body triangles with a count of 0 or less have null
+// arrays. Nodes, solids, truss tables and their points, curve points, loaded
+// nodes, link nodes, bodies and body pairs with a count of 0 have non-null
+// blocks of 0 entries.
+//
+// What the deck writers rely on and the reader does not test:
+//   0 <= nRubb <= nSolid, every solidMembers entry in 0..nSolid-1 and every
+//   shellMembers entry in 0..nShell-1 (only the V2 deck uses them).
+// The reader does guarantee 0 <= nKukan <= kKukanCapacity.
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+#include "cell.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the model file is little-endian and is read without conversion");
+
+inline constexpr int32_t kKukanCapacity = 11;  // interval entries the record holds
+inline constexpr int32_t kExtraArrays = 12;    // extra property arrays per solid and per shell
+
+// Analysis control values. The file holds prpltInt1 after cntr3Int6.
+struct ControlBlock {
+  int32_t cntrlInt2;  // CNTRL (V1), printed plus 1
+  int32_t cntrlOpt1, cntrlOpt2, cntrlOpt3;  // CNTRL (V2)
+  int32_t cntrlInt1;
+  double cntrlReal1;
+  int32_t cntlpInt1, cntlpInt2;
+  int32_t prpltInt2, prpltInt3;
+  double prpltReal1;
+  int32_t prpltInt1;
+  int32_t cntrlInt3;
+  int32_t cntrlInt5;  // V1
+  int32_t cntrlInt4;
+  int32_t cntr3Int7, cntr3Int8;
+  int32_t cntrlInt6;
+  int32_t cntrlInt7;    // printed as a real
+  double cntrlReal3;    // V1
+  float cntrlReal2;     // V1
+  float cntrlReal4;
+  float cntr2Real1;
+  int32_t cntr2Int1, cntr2Int2, cntr2Int3, cntr2Int4;
+  int32_t cntr2Int5;  // V2; the V2 deck writer turns 1 into 3
+  int32_t cntr3Int1, cntr3Int2, cntr3Int3, cntr3Int4, cntr3Int5, cntr3Int6;
+  int32_t prpl2Flags[13];
+  int32_t prpl2Int1;
+  int32_t cntrlMode;  // V1: 0 "CNTRL INIT", else "CNTRL REST"
+};
+
+// kind 0 force, 1 displacement, 2 pressure, 3 directional force; below 0 is
+// held like 0 and 1.
+struct LoadGroup {
+  int32_t kind = 0;
+  int32_t nCurve = 0;
+  std::unique_ptr<double[]> curveTime;   // nCurve entries
+  std::unique_ptr<double[]> curveValue;  // nCurve entries
+  int32_t nItems = 0;
+  int32_t dirA = 0, dirB = 0;            // kind 3 only
+  std::unique_ptr<int32_t[]> itemNodes;  // nItems entries
+  // nItems entries each. Kinds <= 1: components 1 to 6 of each node.
+  // Kind 2: itemValues[0][0] is the pressure of the whole group (room for at
+  // least one entry). Kind 3: itemValues[0] holds one value per node.
+  // Entries that a kind does not fill are 0.
+  std::unique_ptr<float[]> itemValues[6];
+};
+
+struct LinkGroup {
+  int32_t nLinkNodes = 0;
+  std::unique_ptr<int32_t[]> linkNodes;  // nLinkNodes entries
+  int32_t dof[6] = {};                   // d1 to d6 of the group's dof_code
+};
+
+struct ElementGroup {
+  int32_t groupTag = 0;
+  int32_t nSolidMembers = 0;
+  int32_t nShellMembers = 0;
+  float velocity[3] = {};
+  std::unique_ptr<int32_t[]> solidMembers;  // null when nSolidMembers <= 0
+  std::unique_ptr<int32_t[]> shellMembers;  // null when nShellMembers <= 0
+};
+
+struct BinpModel {
+  char magic[8] = {};  // first six bytes "EXE100"
+  int32_t solver_type = 0;
+  int32_t nNodes = 0;
+  int32_t nSolid = 0;  // rubber solids included
+  int32_t nRubb = 0;   // the last nRubb solids are rubber
+  int32_t nShell = 0;
+  int32_t nGapV1 = 0;
+  int32_t nGapV2 = 0;
+  int32_t nTruss = 0;
+
+  std::unique_ptr<float[]> nodeXyz;         // 3 per node
+  std::unique_ptr<int32_t[]> solidAttr1;    // 1 per solid
+  std::unique_ptr<int32_t[]> solidAttr2;    // 1 per solid
+  std::unique_ptr<int32_t[]> solidConn;     // 4 per solid
+  std::unique_ptr<int32_t[]> shellAttr1;    // 1 per shell
+  std::unique_ptr<int32_t[]> shellAttr2;    // 1 per shell
+  std::unique_ptr<int32_t[]> shellConn;     // 3 per shell
+  std::unique_ptr<float[]> shellThickness;  // 1 per shell
+  std::unique_ptr<int32_t[]> gapV1Nodes;    // 2 per V1 gap
+  std::unique_ptr<float[]> gapV1Value;      // 1 per V1 gap
+  std::unique_ptr<float[]> gapV1Vector;     // 3 per V1 gap
+  std::unique_ptr<int32_t[]> gapV2Data;     // 6 per V2 gap
+  std::unique_ptr<Cell[]> gapV2Value1;      // 1 per V2 gap
+  std::unique_ptr<Cell[]> gapV2Value2;      // 1 per V2 gap
+  std::unique_ptr<int32_t[]> trussTableNo;  // 1 per truss
+  std::unique_ptr<int32_t[]> trussNodes;    // 2 per truss
+
+  ControlBlock controlBlock{};
+
+  // 1 per element each; [6] is read as int32, the others as float32.
+  std::unique_ptr<Cell[]> solidExtra[kExtraArrays];
+  std::unique_ptr<Cell[]> shellExtra[kExtraArrays];
+  std::unique_ptr<float[]> gapV1Vector2;  // 3 per V1 gap
+  std::unique_ptr<float[]> gapV1Value2;   // 1 per V1 gap
+
+  int32_t nTrussTables = 0;  // the file's value, also when there are no trusses
+  std::unique_ptr<int32_t[]> trussTableLen;  // point pairs of each table
+  // Table t: 2 float64 per point pair (first value, second value).
+  std::unique_ptr<std::unique_ptr<double[]>[]> trussTables;
+
+  double spareReal = 0;
+  int32_t nKukan = 0;
+  double kukanValue[kKukanCapacity] = {};
+  int32_t kukanInt[kKukanCapacity] = {};
+
+  int32_t nLoadGroups = 0;
+  std::unique_ptr<LoadGroup[]> loadGroups;
+  int32_t nLinkGroups = 0;
+  std::unique_ptr<LinkGroup[]> linkGroups;
+  int32_t nElementGroups = 0;
+  std::unique_ptr<ElementGroup[]> elementGroups;
+
+  int32_t hasBodies = 0;  // 0: no contact section; the fields below are unread
+  int32_t nContactPairs = 0;
+  std::unique_ptr<int32_t[]> contactPairs;  // 2 node numbers per pair
+  // Body b is entry b of bodyId, bodyTriCount and bodyTriNodes.
+  int32_t nBodies = 0;
+  std::unique_ptr<int32_t[]> bodyId;
+  std::unique_ptr<int32_t[]> bodyTriCount;
+  // Body b: 3 node numbers per triangle; null when its count is 0 or less.
+  std::unique_ptr<std::unique_ptr<int32_t[]>[]> bodyTriNodes;
+  // Body pair p is entries 2p, 2p+1 of bodyPairs and entry p of both values.
+  int32_t nBodyPairs = 0;
+  std::unique_ptr<int32_t[]> bodyPairs;
+  std::unique_ptr<float[]> bodyPairValue1;
+  std::unique_ptr<float[]> bodyPairValue2;
+};
+
+// Clears the record before a read: every array null, and nTruss,
+// nTrussTables and the group and body counts 0. Other fields keep their
+// values until the reader sets them.
+void init_model(BinpModel* model);
+
+// Each allocates `count` cleared group records: 1, or -1 when the count is
+// negative or the memory cannot be had (the array is then null and the
+// record's count unchanged). A count of 0 sets the record's count to 0 and
+// allocates nothing.
+int32_t alloc_load_groups(BinpModel* model, int32_t count);
+int32_t alloc_link_groups(BinpModel* model, int32_t count);
+int32_t alloc_element_groups(BinpModel* model, int32_t count);
+
+// Frees the block a slot holds and nulls the slot; a null slot address or a
+// null slot changes nothing.
+template <class T>
+void release_buffer(std::unique_ptr<T[]>* slot) {
+  if (slot != nullptr) slot->reset();
+}
+
+// Frees everything the record owns and nulls every array. The group and body
+// counts keep their values; nTrussTables becomes 0.
+void release_model(BinpModel* model);

@@ -1,0 +1,447 @@
+#include "binp_builder.h"
+
+#include <cstring>
+
+namespace test_support {
+
+namespace {
+
+// Appends values as the file holds them: little-endian, packed.
+class FileBytes {
+ public:
+  template <class... T>
+  void put(const T&... values) {
+    (append(&values, sizeof values), ...);
+  }
+  template <class T>
+  void put_all(const std::vector<T>& values) {
+    append(values.data(), values.size() * sizeof(T));
+  }
+  void put_bytes(const std::string& bytes) { out_ += bytes; }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void append(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+  std::string out_;
+};
+
+int32_t count_of(const std::optional<int32_t>& count, size_t entries, size_t per_entry = 1) {
+  return count ? *count : static_cast<int32_t>(entries / per_entry);
+}
+
+// 208 bytes; prpltInt1 follows cntr3Int6 in the file.
+void put_control_block(FileBytes& out, const ControlBlock& c) {
+  out.put(c.cntrlInt2, c.cntrlOpt1, c.cntrlOpt2, c.cntrlOpt3, c.cntrlInt1, c.cntrlReal1);
+  out.put(c.cntlpInt1, c.cntlpInt2, c.prpltInt2, c.prpltInt3, c.prpltReal1);
+  out.put(c.cntrlInt3, c.cntrlInt5, c.cntrlInt4, c.cntr3Int7, c.cntr3Int8, c.cntrlInt6,
+          c.cntrlInt7, c.cntrlReal3, c.cntrlReal2, c.cntrlReal4, c.cntr2Real1);
+  out.put(c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, c.cntr2Int5);
+  out.put(c.cntr3Int1, c.cntr3Int2, c.cntr3Int3, c.cntr3Int4, c.cntr3Int5, c.cntr3Int6);
+  out.put(c.prpltInt1, c.prpl2Flags, c.prpl2Int1, c.cntrlMode);
+}
+
+void put_load_group(FileBytes& out, const LoadGroupRecord& g) {
+  out.put(g.kind, count_of(g.nCurve, g.curveTime.size()));
+  out.put_all(g.curveTime);
+  out.put_all(g.curveValue);
+  out.put(count_of(g.nItems, g.itemNodes.size()));
+  if (g.kind == 3) out.put(g.dirA, g.dirB);
+  out.put_all(g.itemNodes);
+  if (g.kind <= 1) {
+    for (const auto& values : g.itemValues) out.put_all(values);
+  } else if (g.kind == 2) {
+    out.put(g.pressure);
+  } else if (g.kind == 3) {
+    out.put_all(g.itemValues[0]);
+  }
+}
+
+void put_contact_section(FileBytes& out, const ModelFile& f) {
+  const int32_t pairs = count_of(f.nContactPairs, f.contactPairs.size(), 2);
+  out.put(pairs);
+  if (pairs > 0) out.put_all(f.contactPairs);
+  out.put(count_of(f.nBodies, f.bodies.size()));
+  for (const auto& body : f.bodies) {
+    const int32_t triangles = count_of(body.nTriangles, body.triNodes.size(), 3);
+    out.put(body.id, triangles);
+    if (triangles > 0) out.put_all(body.triNodes);
+  }
+  out.put(count_of(f.nBodyPairs, f.bodyPairValue1.size()));
+  out.put_all(f.bodyPairs);
+  out.put_all(f.bodyPairValue1);
+  out.put_all(f.bodyPairValue2);
+}
+
+template <class T>
+std::vector<T> copy_of(const std::unique_ptr<T[]>& block, int64_t n) {
+  if (!block || n <= 0) return {};
+  return std::vector<T>(block.get(), block.get() + n);
+}
+
+}  // namespace
+
+std::string build_binp(const ModelFile& f) {
+  FileBytes out;
+  out.put_bytes(f.magic);
+  const int32_t shells = count_of(f.nShell, f.shellAttr1.size());
+  const int32_t gaps1 = count_of(f.nGapV1, f.gapV1Value.size());
+  const int32_t gaps2 = count_of(f.nGapV2, f.gapV2Value1.size());
+  const int32_t trusses = count_of(f.nTruss, f.trussTableNo.size());
+  out.put(f.solver_type, count_of(f.nNodes, f.nodeXyz.size(), 3),
+          count_of(f.nSolid, f.solidAttr1.size()), f.nRubb, shells, gaps1, gaps2, trusses);
+
+  out.put_all(f.nodeXyz);
+  out.put_all(f.solidAttr1);
+  out.put_all(f.solidAttr2);
+  out.put_all(f.solidConn);
+  if (shells > 0) {
+    out.put_all(f.shellAttr1);
+    out.put_all(f.shellAttr2);
+    out.put_all(f.shellConn);
+    out.put_all(f.shellThickness);
+  }
+  if (gaps1 > 0) {
+    out.put_all(f.gapV1Nodes);
+    out.put_all(f.gapV1Value);
+    out.put_all(f.gapV1Vector);
+  }
+  if (gaps2 > 0) {
+    out.put_all(f.gapV2Data);
+    out.put_all(f.gapV2Value1);
+    out.put_all(f.gapV2Value2);
+  }
+  if (trusses > 0) {
+    out.put_all(f.trussTableNo);
+    out.put_all(f.trussNodes);
+  }
+
+  put_control_block(out, f.controlBlock);
+
+  for (const auto& extra : f.solidExtra) out.put_all(extra);
+  if (shells > 0)
+    for (const auto& extra : f.shellExtra) out.put_all(extra);
+  if (gaps1 > 0) {
+    out.put_all(f.gapV1Vector2);
+    out.put_all(f.gapV1Value2);
+  }
+
+  out.put(count_of(f.nTrussTables, f.trussTables.size()));
+  if (trusses > 0) {
+    for (const auto& table : f.trussTables) {
+      out.put(count_of(table.nPoints, table.values.size(), 2));
+      out.put_all(table.values);
+    }
+  }
+
+  out.put(f.spareReal, count_of(f.nKukan, f.kukanValue.size()));
+  out.put_all(f.kukanValue);
+  out.put_all(f.kukanInt);
+
+  out.put(count_of(f.nLoadGroups, f.loadGroups.size()));
+  for (const auto& g : f.loadGroups) put_load_group(out, g);
+
+  out.put(count_of(f.nLinkGroups, f.linkGroups.size()));
+  for (const auto& g : f.linkGroups) {
+    out.put(count_of(g.nLinkNodes, g.linkNodes.size()));
+    out.put_all(g.linkNodes);
+    out.put(g.dof);
+  }
+
+  out.put(count_of(f.nElementGroups, f.elementGroups.size()));
+  for (const auto& g : f.elementGroups) {
+    const int32_t solids = count_of(g.nSolidMembers, g.solidMembers.size());
+    const int32_t shell_members = count_of(g.nShellMembers, g.shellMembers.size());
+    out.put(g.groupTag, solids, shell_members, g.velocity);
+    if (solids > 0) out.put_all(g.solidMembers);
+    if (shell_members > 0) out.put_all(g.shellMembers);
+  }
+
+  out.put(f.hasBodies);
+  if (f.hasBodies != 0) put_contact_section(out, f);
+  out.put_bytes(f.trailing);
+  return out.take();
+}
+
+ModelFile full_model_file() {
+  ModelFile f;
+  f.solver_type = 1;
+  f.magic = std::string("EXE100\x01\x02", 8);
+
+  // Two tetrahedra share the face (1 2 3); the third hangs on (1 2 4).
+  f.nodeXyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 1, 1, 2, 0.5f, 0.25f};
+  f.solidAttr1 = {1, 1, 2};
+  f.solidAttr2 = {10, 11, 12};
+  f.solidConn = {0, 1, 2, 3, 1, 2, 3, 4, 1, 4, 2, 5};
+  f.nRubb = 1;
+  f.shellAttr1 = {3, 4};
+  f.shellAttr2 = {20, 21};
+  f.shellConn = {0, 1, 2, 1, 4, 5};
+  f.shellThickness = {0.5f, 0.75f};
+  f.gapV1Nodes = {0, 5};
+  f.gapV1Value = {0.01f};
+  f.gapV1Vector = {1, 0, 0};
+  f.gapV2Data = {0, 1, 2, 3, 4, 5, 5, 4, 3, 2, 1, 0};
+  f.gapV2Value1 = {Cell::of(1.5f), Cell::of(int32_t{7})};
+  f.gapV2Value2 = {Cell::of(-2.5f), Cell::of(int32_t{-8})};
+  f.trussTableNo = {1, 2};
+  f.trussNodes = {0, 4, 3, 5};
+
+  ControlBlock& c = f.controlBlock;
+  c.cntrlInt2 = 101;
+  c.cntrlOpt1 = 102;
+  c.cntrlOpt2 = 103;
+  c.cntrlOpt3 = 104;
+  c.cntrlInt1 = 105;
+  c.cntrlReal1 = 0.001;
+  c.cntlpInt1 = 106;
+  c.cntlpInt2 = 107;
+  c.prpltInt2 = 108;
+  c.prpltInt3 = 109;
+  c.prpltReal1 = 0.25;
+  c.prpltInt1 = 110;
+  c.cntrlInt3 = 111;
+  c.cntrlInt5 = 112;
+  c.cntrlInt4 = 113;
+  c.cntr3Int7 = 114;
+  c.cntr3Int8 = 115;
+  c.cntrlInt6 = 116;
+  c.cntrlInt7 = 117;
+  c.cntrlReal3 = 1.0e-6;
+  c.cntrlReal2 = 0.5f;
+  c.cntrlReal4 = 1.5f;
+  c.cntr2Real1 = 9.81f;
+  c.cntr2Int1 = 118;
+  c.cntr2Int2 = 119;
+  c.cntr2Int3 = 120;
+  c.cntr2Int4 = 121;
+  c.cntr2Int5 = 1;
+  c.cntr3Int1 = 122;
+  c.cntr3Int2 = 123;
+  c.cntr3Int3 = 124;
+  c.cntr3Int4 = 125;
+  c.cntr3Int5 = 126;
+  c.cntr3Int6 = 127;
+  for (int i = 0; i < 13; ++i) c.prpl2Flags[i] = i % 2;
+  c.prpl2Int1 = 128;
+  c.cntrlMode = 0;
+
+  // Extra arrays: [6] holds integers, the others reals.
+  for (int k = 0; k < kExtraArrays; ++k) {
+    for (int s = 0; s < 3; ++s)
+      f.solidExtra[k].push_back(k == 6 ? Cell::of(int32_t{60 + s}) : Cell::of(k + 0.5f + s / 8.0f));
+    for (int s = 0; s < 2; ++s)
+      f.shellExtra[k].push_back(k == 6 ? Cell::of(int32_t{70 + s}) : Cell::of(-k - 0.25f - s / 8.0f));
+  }
+  f.gapV1Vector2 = {0, 1, 0};
+  f.gapV1Value2 = {100};
+
+  f.trussTables = {{{}, {0, 0, 0.001, 200, 0.002, 300}}, {{}, {0, 0, 1, 1}}};
+  f.spareReal = 3.25;
+  f.kukanValue = {0.5, 1.0, 2.0};
+  f.kukanInt = {10, 20, 30};
+
+  LoadGroupRecord force;
+  force.kind = 0;
+  force.curveTime = {0, 1, 2};
+  force.curveValue = {0, 10, 5};
+  force.itemNodes = {4, 5};
+  for (int k = 0; k < 6; ++k) force.itemValues[k] = {k + 1.0f, -(k + 1.0f)};
+  LoadGroupRecord disp;
+  disp.kind = 1;
+  disp.curveTime = {0, 1};
+  disp.curveValue = {0, 0.125};
+  disp.itemNodes = {0, 1, 2};
+  for (int k = 0; k < 6; ++k) disp.itemValues[k] = {0.5f * k, 0.25f * k, 0.125f * k};
+  LoadGroupRecord pressure;
+  pressure.kind = 2;
+  pressure.curveTime = {0, 4};
+  pressure.curveValue = {1, 1};
+  pressure.itemNodes = {0, 1, 2, 3};
+  pressure.pressure = 2.5f;
+  LoadGroupRecord directional;
+  directional.kind = 3;
+  directional.curveTime = {0.5};
+  directional.curveValue = {3};
+  directional.dirA = 1;
+  directional.dirB = 2;
+  directional.itemNodes = {3, 4};
+  directional.itemValues[0] = {7.5f, 8.5f};
+  LoadGroupRecord negative_kind;
+  negative_kind.kind = -1;
+  negative_kind.curveTime = {0, 2};
+  negative_kind.curveValue = {4, 8};
+  negative_kind.itemNodes = {5};
+  for (int k = 0; k < 6; ++k) negative_kind.itemValues[k] = {10.0f + k};
+  f.loadGroups = {force, disp, pressure, directional, negative_kind};
+
+  f.linkGroups = {{{}, {0, 1}, {1, 1, 1, 0, 0, 0}}, {{}, {2, 3, 4}, {0, 1, 0, 1, 0, 1}}};
+
+  f.elementGroups = {{7, {}, {}, {1, 2, 3}, {0, 1}, {1}},
+                     {8, {}, {}, {-1, 0, 0.5f}, {1}, {0, 1}},
+                     {9, {}, {}, {0, 0, 0}, {2}, {}}};
+
+  f.hasBodies = 1;
+  f.contactPairs = {0, 5, 1, 4};
+  f.bodies = {{1, {}, {0, 1, 2, 0, 1, 3}}, {2, {}, {}}, {3, {}, {1, 4, 5}}};
+  f.bodyPairs = {1, 3, 3, 1};
+  f.bodyPairValue1 = {0.1f, 0.2f};
+  f.bodyPairValue2 = {0.3f, 0.4f};
+  return f;
+}
+
+ModelFile model_file_of(const BinpModel& m) {
+  ModelFile f;
+  f.magic.assign(m.magic, sizeof m.magic);
+  f.solver_type = m.solver_type;
+  f.nNodes = m.nNodes;
+  f.nSolid = m.nSolid;
+  f.nRubb = m.nRubb;
+  f.nShell = m.nShell;
+  f.nGapV1 = m.nGapV1;
+  f.nGapV2 = m.nGapV2;
+  f.nTruss = m.nTruss;
+
+  const int64_t nodes = m.nNodes, solids = m.nSolid, shells = m.nShell;
+  const int64_t gaps1 = m.nGapV1, gaps2 = m.nGapV2, trusses = m.nTruss;
+  f.nodeXyz = copy_of(m.nodeXyz, 3 * nodes);
+  f.solidAttr1 = copy_of(m.solidAttr1, solids);
+  f.solidAttr2 = copy_of(m.solidAttr2, solids);
+  f.solidConn = copy_of(m.solidConn, 4 * solids);
+  f.shellAttr1 = copy_of(m.shellAttr1, shells);
+  f.shellAttr2 = copy_of(m.shellAttr2, shells);
+  f.shellConn = copy_of(m.shellConn, 3 * shells);
+  f.shellThickness = copy_of(m.shellThickness, shells);
+  f.gapV1Nodes = copy_of(m.gapV1Nodes, 2 * gaps1);
+  f.gapV1Value = copy_of(m.gapV1Value, gaps1);
+  f.gapV1Vector = copy_of(m.gapV1Vector, 3 * gaps1);
+  f.gapV2Data = copy_of(m.gapV2Data, 6 * gaps2);
+  f.gapV2Value1 = copy_of(m.gapV2Value1, gaps2);
+  f.gapV2Value2 = copy_of(m.gapV2Value2, gaps2);
+  f.trussTableNo = copy_of(m.trussTableNo, trusses);
+  f.trussNodes = copy_of(m.trussNodes, 2 * trusses);
+  f.controlBlock = m.controlBlock;
+  for (int k = 0; k < kExtraArrays; ++k) {
+    f.solidExtra[k] = copy_of(m.solidExtra[k], solids);
+    f.shellExtra[k] = copy_of(m.shellExtra[k], shells);
+  }
+  f.gapV1Vector2 = copy_of(m.gapV1Vector2, 3 * gaps1);
+  f.gapV1Value2 = copy_of(m.gapV1Value2, gaps1);
+
+  f.nTrussTables = m.nTrussTables;
+  if (m.trussTables && m.trussTableLen) {
+    for (int32_t t = 0; t < m.nTrussTables; ++t)
+      f.trussTables.push_back({m.trussTableLen[t], copy_of(m.trussTables[t], 2 * int64_t{m.trussTableLen[t]})});
+  }
+
+  f.spareReal = m.spareReal;
+  f.nKukan = m.nKukan;
+  for (int32_t i = 0; i < m.nKukan && i < kKukanCapacity; ++i) {
+    f.kukanValue.push_back(m.kukanValue[i]);
+    f.kukanInt.push_back(m.kukanInt[i]);
+  }
+
+  f.nLoadGroups = m.nLoadGroups;
+  for (int32_t i = 0; m.loadGroups && i < m.nLoadGroups; ++i) {
+    const LoadGroup& g = m.loadGroups[i];
+    LoadGroupRecord r;
+    r.kind = g.kind;
+    r.nCurve = g.nCurve;
+    r.curveTime = copy_of(g.curveTime, g.nCurve);
+    r.curveValue = copy_of(g.curveValue, g.nCurve);
+    r.nItems = g.nItems;
+    r.dirA = g.dirA;
+    r.dirB = g.dirB;
+    r.itemNodes = copy_of(g.itemNodes, g.nItems);
+    if (g.kind <= 1) {
+      for (int k = 0; k < 6; ++k) r.itemValues[k] = copy_of(g.itemValues[k], g.nItems);
+    } else if (g.kind == 2) {
+      if (g.itemValues[0]) r.pressure = g.itemValues[0][0];
+    } else {
+      r.itemValues[0] = copy_of(g.itemValues[0], g.nItems);
+    }
+    f.loadGroups.push_back(r);
+  }
+
+  f.nLinkGroups = m.nLinkGroups;
+  for (int32_t i = 0; m.linkGroups && i < m.nLinkGroups; ++i) {
+    const LinkGroup& g = m.linkGroups[i];
+    LinkGroupRecord r;
+    r.nLinkNodes = g.nLinkNodes;
+    r.linkNodes = copy_of(g.linkNodes, g.nLinkNodes);
+    std::memcpy(r.dof.data(), g.dof, sizeof g.dof);
+    f.linkGroups.push_back(r);
+  }
+
+  f.nElementGroups = m.nElementGroups;
+  for (int32_t i = 0; m.elementGroups && i < m.nElementGroups; ++i) {
+    const ElementGroup& g = m.elementGroups[i];
+    ElementGroupRecord r;
+    r.groupTag = g.groupTag;
+    r.nSolidMembers = g.nSolidMembers;
+    r.nShellMembers = g.nShellMembers;
+    std::memcpy(r.velocity.data(), g.velocity, sizeof g.velocity);
+    r.solidMembers = copy_of(g.solidMembers, g.nSolidMembers);
+    r.shellMembers = copy_of(g.shellMembers, g.nShellMembers);
+    f.elementGroups.push_back(r);
+  }
+
+  f.hasBodies = m.hasBodies;
+  if (m.hasBodies != 0) {
+    f.nContactPairs = m.nContactPairs;
+    f.contactPairs = copy_of(m.contactPairs, 2 * int64_t{m.nContactPairs});
+    f.nBodies = m.nBodies;
+    for (int32_t b = 0; m.bodyId && m.bodyTriCount && m.bodyTriNodes && b < m.nBodies; ++b) {
+      const int32_t triangles = m.bodyTriCount[b];
+      f.bodies.push_back({m.bodyId[b], triangles, copy_of(m.bodyTriNodes[b], 3 * int64_t{triangles})});
+    }
+    f.nBodyPairs = m.nBodyPairs;
+    f.bodyPairs = copy_of(m.bodyPairs, 2 * int64_t{m.nBodyPairs});
+    f.bodyPairValue1 = copy_of(m.bodyPairValue1, m.nBodyPairs);
+    f.bodyPairValue2 = copy_of(m.bodyPairValue2, m.nBodyPairs);
+  }
+  return f;
+}
+
+std::vector<std::string> owned_arrays(const BinpModel& m) {
+  std::vector<std::string> owned;
+  const auto note = [&](const auto& block, const std::string& name) {
+    if (block) owned.push_back(name);
+  };
+  note(m.nodeXyz, "nodeXyz");
+  note(m.solidAttr1, "solidAttr1");
+  note(m.solidAttr2, "solidAttr2");
+  note(m.solidConn, "solidConn");
+  note(m.shellAttr1, "shellAttr1");
+  note(m.shellAttr2, "shellAttr2");
+  note(m.shellConn, "shellConn");
+  note(m.shellThickness, "shellThickness");
+  note(m.gapV1Nodes, "gapV1Nodes");
+  note(m.gapV1Value, "gapV1Value");
+  note(m.gapV1Vector, "gapV1Vector");
+  note(m.gapV2Data, "gapV2Data");
+  note(m.gapV2Value1, "gapV2Value1");
+  note(m.gapV2Value2, "gapV2Value2");
+  note(m.trussTableNo, "trussTableNo");
+  note(m.trussNodes, "trussNodes");
+  for (int k = 0; k < kExtraArrays; ++k) {
+    note(m.solidExtra[k], "solidExtra[" + std::to_string(k) + "]");
+    note(m.shellExtra[k], "shellExtra[" + std::to_string(k) + "]");
+  }
+  note(m.gapV1Vector2, "gapV1Vector2");
+  note(m.gapV1Value2, "gapV1Value2");
+  note(m.trussTableLen, "trussTableLen");
+  note(m.trussTables, "trussTables");
+  note(m.loadGroups, "loadGroups");
+  note(m.linkGroups, "linkGroups");
+  note(m.elementGroups, "elementGroups");
+  note(m.contactPairs, "contactPairs");
+  note(m.bodyId, "bodyId");
+  note(m.bodyTriCount, "bodyTriCount");
+  note(m.bodyTriNodes, "bodyTriNodes");
+  note(m.bodyPairs, "bodyPairs");
+  note(m.bodyPairValue1, "bodyPairValue1");
+  note(m.bodyPairValue2, "bodyPairValue2");
+  return owned;
+}
+
+}  // namespace test_support

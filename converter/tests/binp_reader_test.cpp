@@ -1,0 +1,460 @@
+#include "binp_reader.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "binp_builder.h"
+#include "test_support.h"
+
+// Allocation probe for this test program: every operator new records the size
+// asked for, and a request above kAllocationLimit fails as an exhausted heap
+// would, so a reader that trusted a hostile count shows up without taking the
+// memory.
+namespace alloc_probe {
+constexpr size_t kAllocationLimit = size_t{64} << 20;
+std::atomic<size_t> largest{0};
+
+void* allocate(size_t n) noexcept {
+  size_t seen = largest.load();
+  while (n > seen && !largest.compare_exchange_weak(seen, n)) {
+  }
+  if (n > kAllocationLimit) return nullptr;
+  return std::malloc(n == 0 ? 1 : n);
+}
+void* allocate_or_throw(size_t n) {
+  if (void* p = allocate(n)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace alloc_probe
+
+void* operator new(size_t n) { return alloc_probe::allocate_or_throw(n); }
+void* operator new[](size_t n) { return alloc_probe::allocate_or_throw(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return alloc_probe::allocate(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return alloc_probe::allocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using test_support::build_binp;
+using test_support::full_model_file;
+using test_support::model_file_of;
+using test_support::ModelFile;
+using test_support::owned_arrays;
+using ::testing::IsEmpty;
+
+// Writes `bytes` as a model file and reads it into a cleared record.
+class ReadBinp : public ::testing::Test {
+ protected:
+  int32_t read(const std::string& bytes) {
+    test_support::write_file(path_, bytes);
+    init_model(&model_);
+    alloc_probe::largest = 0;
+    return read_binp(path_.c_str(), model_);
+  }
+  int32_t read(const ModelFile& f) { return read(build_binp(f)); }
+
+  // The record holds what the file holds: rebuilt from the record, the file
+  // comes out byte for byte (`expected` without trailing bytes).
+  void expect_read_back(const ModelFile& f) {
+    ModelFile without_trailing = f;
+    without_trailing.trailing.clear();
+    const std::string expected = build_binp(without_trailing);
+    const std::string actual = build_binp(model_file_of(model_));
+    ASSERT_EQ(actual.size(), expected.size());
+    const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin());
+    EXPECT_TRUE(diff.first == actual.end()) << "first difference at byte " << (diff.first - actual.begin());
+  }
+
+  void TearDown() override { release_model(&model_); }
+
+  test_support::ScratchDir dir_;
+  std::string path_ = dir_.file("model.binp");
+  BinpModel model_;
+};
+
+template <class T>
+T at(const std::string& bytes, size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+// The builder's layout, checked at offsets counted by hand: 1 node, 1 solid,
+// 1 truss with a one-point table, 1 interval entry, one directional force
+// group, one body with one triangle and one body pair.
+TEST(BinpBuilder, WritesTheFileLayout) {
+  ModelFile f;
+  f.solver_type = 1;
+  f.nodeXyz = {1.5f, 2.5f, 3.5f};
+  f.solidAttr1 = {11};
+  f.solidAttr2 = {12};
+  f.solidConn = {0, 0, 0, 0};
+  f.trussTableNo = {13};
+  f.trussNodes = {0, 0};
+  f.controlBlock.cntrlInt2 = 21;
+  f.controlBlock.cntrlReal1 = 0.125;
+  f.controlBlock.prpltReal1 = 0.25;
+  f.controlBlock.cntrlReal3 = 0.5;
+  f.controlBlock.prpltInt1 = 22;
+  f.controlBlock.prpl2Flags[0] = 23;
+  f.controlBlock.cntrlMode = 24;
+  for (int k = 0; k < kExtraArrays; ++k) f.solidExtra[k] = {Cell::of(int32_t{30 + k})};
+  f.trussTables = {{{}, {0.75, 1.75}}};
+  f.spareReal = 4.5;
+  f.kukanValue = {5.5};
+  f.kukanInt = {31};
+  test_support::LoadGroupRecord g;
+  g.kind = 3;
+  g.curveTime = {6.5};
+  g.curveValue = {7.5};
+  g.dirA = 41;
+  g.dirB = 42;
+  g.itemNodes = {0};
+  g.itemValues[0] = {8.5f};
+  f.loadGroups = {g};
+  f.hasBodies = 1;
+  f.bodies = {{51, {}, {0, 0, 0}}};
+  f.bodyPairs = {52, 53};
+  f.bodyPairValue1 = {9.5f};
+  f.bodyPairValue2 = {10.5f};
+
+  const std::string b = build_binp(f);
+  ASSERT_EQ(b.size(), 500u);
+  EXPECT_EQ(b.substr(0, 8), std::string("EXE100\0\0", 8));
+  EXPECT_EQ(at<int32_t>(b, 8), 1);     // solver_type
+  EXPECT_EQ(at<int32_t>(b, 12), 1);    // nNodes
+  EXPECT_EQ(at<int32_t>(b, 16), 1);    // nSolid
+  EXPECT_EQ(at<int32_t>(b, 24), 0);    // nShell
+  EXPECT_EQ(at<int32_t>(b, 36), 1);    // nTruss
+  EXPECT_EQ(at<float>(b, 40), 1.5f);   // nodeXyz
+  EXPECT_EQ(at<int32_t>(b, 52), 11);   // solidAttr1
+  EXPECT_EQ(at<int32_t>(b, 56), 12);   // solidAttr2
+  EXPECT_EQ(at<int32_t>(b, 76), 13);   // trussTableNo
+  EXPECT_EQ(at<int32_t>(b, 88), 21);   // control block: cntrlInt2
+  EXPECT_EQ(at<double>(b, 108), 0.125);  // cntrlReal1
+  EXPECT_EQ(at<double>(b, 132), 0.25);   // prpltReal1
+  EXPECT_EQ(at<double>(b, 168), 0.5);    // cntrlReal3
+  EXPECT_EQ(at<int32_t>(b, 232), 22);  // prpltInt1, after cntr3Int6
+  EXPECT_EQ(at<int32_t>(b, 236), 23);  // prpl2Flags[0]
+  EXPECT_EQ(at<int32_t>(b, 292), 24);  // cntrlMode, last word of the block
+  EXPECT_EQ(at<int32_t>(b, 296), 30);  // solidExtra[0]
+  EXPECT_EQ(at<int32_t>(b, 340), 41);  // solidExtra[11]
+  EXPECT_EQ(at<int32_t>(b, 344), 1);   // nTrussTables
+  EXPECT_EQ(at<int32_t>(b, 348), 1);   // point count of table 0
+  EXPECT_EQ(at<double>(b, 360), 1.75);  // its second value
+  EXPECT_EQ(at<double>(b, 368), 4.5);  // spareReal
+  EXPECT_EQ(at<int32_t>(b, 376), 1);   // nKukan
+  EXPECT_EQ(at<double>(b, 380), 5.5);  // kukanValue
+  EXPECT_EQ(at<int32_t>(b, 388), 31);  // kukanInt
+  EXPECT_EQ(at<int32_t>(b, 392), 1);   // load group count
+  EXPECT_EQ(at<int32_t>(b, 396), 3);   // kind
+  EXPECT_EQ(at<double>(b, 412), 7.5);  // curveValue
+  EXPECT_EQ(at<int32_t>(b, 420), 1);   // nItems
+  EXPECT_EQ(at<int32_t>(b, 424), 41);  // dirA, before the nodes
+  EXPECT_EQ(at<float>(b, 436), 8.5f);  // itemValues[0]
+  EXPECT_EQ(at<int32_t>(b, 448), 1);   // hasBodies, after two zero group counts
+  EXPECT_EQ(at<int32_t>(b, 456), 1);   // nBodies, after nContactPairs 0
+  EXPECT_EQ(at<int32_t>(b, 460), 51);  // body id
+  EXPECT_EQ(at<int32_t>(b, 480), 1);   // nBodyPairs
+  EXPECT_EQ(at<int32_t>(b, 488), 53);  // second entry of the pair
+  EXPECT_EQ(at<float>(b, 496), 10.5f);  // bodyPairValue2
+}
+
+TEST_F(ReadBinp, SmallestFileIs280Bytes) {
+  const std::string bytes = build_binp(ModelFile{});
+  ASSERT_EQ(bytes.size(), 280u);
+  EXPECT_EQ(read(bytes), 1);
+  // Empty node and solid arrays exist; absent kinds stay null.
+  EXPECT_NE(model_.nodeXyz, nullptr);
+  EXPECT_NE(model_.solidConn, nullptr);
+  EXPECT_NE(model_.solidExtra[11], nullptr);
+  EXPECT_EQ(model_.shellAttr1, nullptr);
+  EXPECT_EQ(model_.loadGroups, nullptr);
+  EXPECT_EQ(model_.bodyId, nullptr);
+
+  EXPECT_EQ(read(bytes.substr(0, 279)), -1);
+  EXPECT_THAT(owned_arrays(model_), IsEmpty());
+}
+
+TEST_F(ReadBinp, Signature) {
+  struct Case { std::string magic; int32_t result; };
+  const Case cases[] = {
+      {std::string("EXE100\xff\x00", 8), 1},  // the last two bytes may hold anything
+      {std::string("EXE10X\0\0", 8), -1},
+      {std::string("exe100\0\0", 8), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.magic);
+    ModelFile f;
+    f.magic = c.magic;
+    EXPECT_EQ(read(f), c.result);
+    if (c.result == 1) EXPECT_EQ(std::string(model_.magic, 8), c.magic);
+    else EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    release_model(&model_);
+  }
+  // Shorter than the signature field.
+  EXPECT_EQ(read("EXE10"), -1);
+  EXPECT_EQ(read(""), -1);
+}
+
+TEST_F(ReadBinp, FileThatCannotBeOpenedLeavesTheRecordUntouched) {
+  init_model(&model_);
+  model_.nNodes = 77;
+  EXPECT_EQ(read_binp(dir_.file("missing.binp").c_str(), model_), 0);
+  EXPECT_EQ(model_.nNodes, 77);
+}
+
+TEST_F(ReadBinp, FullModelIsReadWhole) {
+  const ModelFile f = full_model_file();
+  ASSERT_EQ(read(f), 1);
+  expect_read_back(f);
+
+  const BinpModel& m = model_;
+  EXPECT_EQ(m.solver_type, 1);
+  EXPECT_EQ(m.nRubb, 1);
+  EXPECT_EQ(m.controlBlock.prpltInt1, 110);
+  EXPECT_EQ(m.controlBlock.cntrlMode, 0);
+  EXPECT_EQ(m.solidExtra[6][2].i32(), 62);
+  EXPECT_EQ(m.shellExtra[0][1].f32(), -0.375f);
+  EXPECT_EQ(m.trussTableLen[0], 3);
+  EXPECT_EQ(m.trussTables[0][5], 300.0);
+  EXPECT_EQ(m.nKukan, 3);
+  EXPECT_EQ(m.kukanInt[2], 30);
+
+  ASSERT_EQ(m.nLoadGroups, 5);
+  const LoadGroup& force = m.loadGroups[0];
+  EXPECT_EQ(force.itemValues[5][1], -6.0f);
+  // Pressure: one value for the group; what the kind does not fill is 0.
+  const LoadGroup& pressure = m.loadGroups[2];
+  EXPECT_EQ(pressure.nItems, 4);
+  EXPECT_EQ(pressure.itemNodes[3], 3);
+  EXPECT_EQ(pressure.itemValues[0][0], 2.5f);
+  EXPECT_EQ(pressure.itemValues[0][3], 0.0f);
+  EXPECT_EQ(pressure.itemValues[5][0], 0.0f);
+  const LoadGroup& directional = m.loadGroups[3];
+  EXPECT_EQ(directional.dirA, 1);
+  EXPECT_EQ(directional.dirB, 2);
+  EXPECT_EQ(directional.itemValues[0][1], 8.5f);
+  EXPECT_EQ(directional.itemValues[1][0], 0.0f);
+  EXPECT_EQ(force.dirA, 0);
+  // Kind -1 carries six value arrays like kinds 0 and 1.
+  EXPECT_EQ(m.loadGroups[4].kind, -1);
+  EXPECT_EQ(m.loadGroups[4].itemValues[5][0], 15.0f);
+
+  EXPECT_EQ(m.linkGroups[1].dof[5], 1);
+  EXPECT_EQ(m.elementGroups[1].velocity[0], -1.0f);
+  EXPECT_EQ(m.elementGroups[2].shellMembers, nullptr);
+  EXPECT_EQ(m.contactPairs[3], 4);
+  EXPECT_EQ(m.bodyTriCount[1], 0);
+  EXPECT_EQ(m.bodyTriNodes[1], nullptr);  // no triangles, no list
+  EXPECT_EQ(m.bodyTriNodes[2][2], 5);
+  EXPECT_EQ(m.bodyPairValue2[1], 0.4f);
+}
+
+TEST_F(ReadBinp, BytesAfterTheLastItemAreIgnored) {
+  ModelFile f;
+  f.trailing = "\x01\x02\x03 any bytes";
+  EXPECT_EQ(read(f), 1);
+  ModelFile full = full_model_file();
+  full.trailing = std::string(100, '\xff');
+  ASSERT_EQ(read(full), 1);
+  expect_read_back(full);
+}
+
+TEST_F(ReadBinp, EveryCutOfAFullFileIsRefused) {
+  const std::string bytes = build_binp(full_model_file());
+  for (size_t length = 0; length < bytes.size(); ++length) {
+    SCOPED_TRACE(length);
+    ASSERT_EQ(read(bytes.substr(0, length)), -1);
+    ASSERT_THAT(owned_arrays(model_), IsEmpty());
+  }
+}
+
+TEST_F(ReadBinp, TrussTables) {
+  // Without trusses the file holds no tables: spareReal follows the count.
+  ModelFile no_trusses;
+  no_trusses.nTrussTables = 2;
+  no_trusses.trussTables = {{{}, {1, 2}}, {{}, {3, 4}}};  // not written
+  no_trusses.spareReal = 6.25;
+  ASSERT_EQ(build_binp(no_trusses).size(), 280u);
+  ASSERT_EQ(read(no_trusses), 1);
+  EXPECT_EQ(model_.nTrussTables, 2);
+  EXPECT_EQ(model_.spareReal, 6.25);
+  EXPECT_EQ(model_.trussTableLen, nullptr);
+  EXPECT_EQ(model_.trussTables, nullptr);
+
+  // Trusses without tables: two empty table arrays.
+  ModelFile no_tables;
+  no_tables.trussTableNo = {1, 1, 1};
+  no_tables.trussNodes = {0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(read(no_tables), 1);
+  EXPECT_EQ(model_.nTrussTables, 0);
+  EXPECT_NE(model_.trussTableLen, nullptr);
+  EXPECT_NE(model_.trussTables, nullptr);
+
+  // An empty table has a block of its own.
+  ModelFile empty_table = no_tables;
+  empty_table.trussTables = {{{}, {}}, {{}, {1, 2}}};
+  ASSERT_EQ(read(empty_table), 1);
+  expect_read_back(empty_table);
+  EXPECT_NE(model_.trussTables[0], nullptr);
+}
+
+TEST_F(ReadBinp, LoadGroupLayouts) {
+  test_support::LoadGroupRecord empty_pressure;  // still carries its one value
+  empty_pressure.kind = 2;
+  empty_pressure.pressure = 4.5f;
+  test_support::LoadGroupRecord long_curve;      // more than 12 points are carried whole
+  long_curve.kind = 0;
+  for (int i = 0; i < 20; ++i) {
+    long_curve.curveTime.push_back(i);
+    long_curve.curveValue.push_back(i * 0.5);
+  }
+  test_support::LoadGroupRecord empty_force;
+  ModelFile f;
+  f.loadGroups = {empty_pressure, long_curve, empty_force};
+  f.linkGroups = {{{}, {9}, {1, 2, 3, 4, 5, 6}}};
+  ASSERT_EQ(read(f), 1);
+  expect_read_back(f);
+  EXPECT_EQ(model_.loadGroups[0].itemValues[0][0], 4.5f);
+  EXPECT_NE(model_.loadGroups[0].itemNodes, nullptr);
+  EXPECT_EQ(model_.loadGroups[1].nCurve, 20);
+  EXPECT_EQ(model_.loadGroups[1].curveValue[19], 9.5);
+  EXPECT_NE(model_.loadGroups[2].itemValues[5], nullptr);
+  EXPECT_EQ(model_.linkGroups[0].linkNodes[0], 9);
+}
+
+TEST_F(ReadBinp, LoadGroupKindAboveThreeIsRefused) {
+  ModelFile f = full_model_file();
+  f.loadGroups[3].kind = 4;
+  EXPECT_EQ(read(f), -1);
+  EXPECT_THAT(owned_arrays(model_), IsEmpty());
+}
+
+TEST_F(ReadBinp, IntervalCountOutsideTheRecordIsRefused) {
+  for (int32_t n : {-1, 12, INT32_MAX}) {
+    SCOPED_TRACE(n);
+    ModelFile f = full_model_file();
+    f.nKukan = n;
+    f.kukanValue.resize(12);
+    f.kukanInt.resize(12);
+    EXPECT_EQ(read(f), -1);
+    EXPECT_THAT(owned_arrays(model_), IsEmpty());
+  }
+  ModelFile full_record;
+  full_record.kukanValue.assign(11, 1.5);
+  full_record.kukanInt.assign(11, 7);
+  ASSERT_EQ(read(full_record), 1);
+  EXPECT_EQ(model_.kukanInt[10], 7);
+}
+
+TEST_F(ReadBinp, ValuesTheDeckWritersCheckAreStoredAsRead) {
+  ModelFile f = full_model_file();
+  f.nRubb = 4;                            // more than nSolid
+  f.elementGroups[0].solidMembers = {3};  // past the last solid
+  f.elementGroups[0].shellMembers = {-1};
+  f.solver_type = 9;
+  ASSERT_EQ(read(f), 1);
+  EXPECT_EQ(model_.nRubb, 4);
+  EXPECT_EQ(model_.elementGroups[0].solidMembers[0], 3);
+  EXPECT_EQ(model_.elementGroups[0].shellMembers[0], -1);
+  EXPECT_EQ(model_.solver_type, 9);
+}
+
+TEST_F(ReadBinp, ContactSectionWithoutPairs) {
+  ModelFile f;
+  f.hasBodies = 1;
+  f.bodies = {{5, {}, {}}};
+  ASSERT_EQ(read(f), 1);
+  EXPECT_EQ(model_.contactPairs, nullptr);
+  EXPECT_EQ(model_.bodyId[0], 5);
+  EXPECT_EQ(model_.bodyTriNodes[0], nullptr);
+  EXPECT_NE(model_.bodyPairs, nullptr);  // empty, still allocated
+  EXPECT_NE(model_.bodyPairValue2, nullptr);
+}
+
+// Every count of the file that sizes data, set in the full model.
+struct SizingCount {
+  const char* name;
+  void (*set)(ModelFile&, int32_t);
+  // For counts where a negative value means "none": true when the record has
+  // no such data. Null where a negative count makes the file unreadable.
+  bool (*none)(const BinpModel&);
+};
+const SizingCount kSizingCounts[] = {
+    {"nNodes", [](ModelFile& f, int32_t n) { f.nNodes = n; }, nullptr},
+    {"nSolid", [](ModelFile& f, int32_t n) { f.nSolid = n; }, nullptr},
+    {"nShell", [](ModelFile& f, int32_t n) { f.nShell = n; },
+     [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
+    {"nGapV1", [](ModelFile& f, int32_t n) { f.nGapV1 = n; },
+     [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
+    {"nGapV2", [](ModelFile& f, int32_t n) { f.nGapV2 = n; },
+     [](const BinpModel& m) { return !m.gapV2Data && !m.gapV2Value2; }},
+    {"nTruss", [](ModelFile& f, int32_t n) { f.nTruss = n; },
+     [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
+    {"nTrussTables", [](ModelFile& f, int32_t n) { f.nTrussTables = n; }, nullptr},
+    {"truss table points", [](ModelFile& f, int32_t n) { f.trussTables[1].nPoints = n; }, nullptr},
+    {"nKukan", [](ModelFile& f, int32_t n) { f.nKukan = n; }, nullptr},
+    {"load groups", [](ModelFile& f, int32_t n) { f.nLoadGroups = n; }, nullptr},
+    {"nCurve", [](ModelFile& f, int32_t n) { f.loadGroups[1].nCurve = n; }, nullptr},
+    {"nItems of a force", [](ModelFile& f, int32_t n) { f.loadGroups[0].nItems = n; }, nullptr},
+    {"nItems of a pressure", [](ModelFile& f, int32_t n) { f.loadGroups[2].nItems = n; }, nullptr},
+    {"nItems of a directional force", [](ModelFile& f, int32_t n) { f.loadGroups[3].nItems = n; },
+     nullptr},
+    {"link groups", [](ModelFile& f, int32_t n) { f.nLinkGroups = n; }, nullptr},
+    {"nLinkNodes", [](ModelFile& f, int32_t n) { f.linkGroups[1].nLinkNodes = n; }, nullptr},
+    {"element groups", [](ModelFile& f, int32_t n) { f.nElementGroups = n; }, nullptr},
+    {"nSolidMembers", [](ModelFile& f, int32_t n) { f.elementGroups[0].nSolidMembers = n; },
+     [](const BinpModel& m) { return !m.elementGroups[0].solidMembers; }},
+    {"nShellMembers", [](ModelFile& f, int32_t n) { f.elementGroups[0].nShellMembers = n; },
+     [](const BinpModel& m) { return !m.elementGroups[0].shellMembers; }},
+    {"nContactPairs", [](ModelFile& f, int32_t n) { f.nContactPairs = n; },
+     [](const BinpModel& m) { return !m.contactPairs; }},
+    {"nBodies", [](ModelFile& f, int32_t n) { f.nBodies = n; }, nullptr},
+    {"triangles of a body", [](ModelFile& f, int32_t n) { f.bodies[2].nTriangles = n; },
+     [](const BinpModel& m) { return !m.bodyTriNodes[2]; }},
+    {"nBodyPairs", [](ModelFile& f, int32_t n) { f.nBodyPairs = n; }, nullptr},
+};
+
+TEST_F(ReadBinp, NegativeCounts) {
+  for (const auto& c : kSizingCounts) {
+    SCOPED_TRACE(c.name);
+    ModelFile f = full_model_file();
+    c.set(f, -1);
+    if (c.none == nullptr) {
+      EXPECT_EQ(read(f), -1);
+      EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    } else {
+      ASSERT_EQ(read(f), 1);  // the items are absent from the file
+      EXPECT_TRUE(c.none(model_));
+      expect_read_back(f);
+      release_model(&model_);
+    }
+  }
+}
+
+TEST_F(ReadBinp, HugeCountsInASmallFileAllocateNothingLarge) {
+  for (const int32_t n : {INT32_MAX, 100'000'000, 1'000'000}) {
+    for (const auto& c : kSizingCounts) {
+      SCOPED_TRACE(std::string(c.name) + " = " + std::to_string(n));
+      ModelFile f = full_model_file();
+      c.set(f, n);
+      EXPECT_EQ(read(f), -1);
+      EXPECT_LT(alloc_probe::largest.load(), size_t{64} << 10);
+      EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    }
+  }
+}
+
+}  // namespace
