@@ -1,0 +1,227 @@
+#include "surface.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <utility>
+
+namespace {
+
+// The node order in which each face of a tetrahedron a, b, c, d is taken and
+// returned: (a, b, c), (a, c, d), (a, d, b), (b, d, c). Every edge runs one way
+// in one of its two faces and the other way in the other.
+constexpr int kFaceCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+
+// The three node numbers of a face in ascending order: two faces are the same
+// triangle exactly when their sorted triples are equal.
+struct SortedTriple {
+  int32_t lo, mid, hi;
+};
+
+SortedTriple sorted_triple(int32_t a, int32_t b, int32_t c) {
+  if (a > b) std::swap(a, b);
+  if (b > c) std::swap(b, c);
+  if (a > b) std::swap(a, b);
+  return {a, b, c};
+}
+
+bool same_triangle(const SortedTriple& x, const SortedTriple& y) {
+  return x.lo == y.lo && x.mid == y.mid && x.hi == y.hi;
+}
+
+// The face key only groups candidates for the triple comparison, so it may
+// wrap: the sum is taken modulo 2^32 and read back as int32.
+int32_t face_key(int32_t a, int32_t b, int32_t c) {
+  const uint32_t sum = static_cast<uint32_t>(a) + static_cast<uint32_t>(b) + static_cast<uint32_t>(c);
+  return static_cast<int32_t>(sum);
+}
+
+// Working and result arrays come from here so that a lack of memory is a null
+// block, never an exception.
+template <typename T>
+std::unique_ptr<T[]> allocate(std::size_t count) {
+  return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+void swap_pairs(int32_t* keys, int32_t* carried, int32_t i, int32_t j) {
+  std::swap(keys[i], keys[j]);
+  std::swap(carried[i], carried[j]);
+}
+
+}  // namespace
+
+int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t* conn,
+                        const uint8_t* selection, int32_t* face_count,
+                        std::unique_ptr<int32_t[]>* face_elements,
+                        std::unique_ptr<int32_t[]>* face_nodes) {
+  if (face_count == nullptr || face_elements == nullptr || face_nodes == nullptr) return -1;
+  *face_count = 0;
+  face_elements->reset();
+  face_nodes->reset();
+  if (node_count < 1 || element_count < 1) return 1;
+  if (conn == nullptr) return -1;
+
+  auto selected = [selection](int32_t e) { return selection == nullptr || selection[e] != 0; };
+  int64_t m = element_count;
+  if (selection != nullptr) {
+    m = 0;
+    for (int32_t e = 0; e < element_count; ++e) m += selection[e] != 0;
+    if (m == 0) return -1;
+  }
+  // Face numbers and sort positions are int32, so 4m must be one.
+  if (m > std::numeric_limits<int32_t>::max() / 4) return -1;
+  const int32_t faces = static_cast<int32_t>(4 * m);
+
+  auto triples = allocate<SortedTriple>(static_cast<std::size_t>(faces));
+  auto keys = allocate<int32_t>(static_cast<std::size_t>(faces));
+  auto face_numbers = allocate<int32_t>(static_cast<std::size_t>(faces));
+  auto shared = allocate<uint8_t>(static_cast<std::size_t>(faces));
+  if (!triples || !keys || !face_numbers || !shared) return -1;
+
+  // Face 4k + j is face j of the k-th selected element.
+  int32_t p = 0;
+  for (int32_t e = 0; e < element_count; ++e) {
+    if (!selected(e)) continue;
+    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
+    for (const auto& corner : kFaceCorners) {
+      const int32_t a = tet[corner[0]], b = tet[corner[1]], c = tet[corner[2]];
+      triples[p] = sorted_triple(a, b, c);
+      keys[p] = face_key(a, b, c);
+      face_numbers[p] = p;
+      ++p;
+    }
+  }
+
+  if (sort_face_keys(keys.get(), face_numbers.get(), faces) != 1) return -1;
+
+  // Within each run of equal keys every pair is compared; a pair whose faces
+  // are both marked already has nothing left to decide.
+  std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
+  for (int32_t i = 0; i < faces; ++i) {
+    const int32_t f = face_numbers[i];
+    for (int32_t j = i + 1; j < faces && keys[j] == keys[i]; ++j) {
+      const int32_t g = face_numbers[j];
+      if (shared[f] && shared[g]) continue;
+      if (same_triangle(triples[f], triples[g])) shared[f] = shared[g] = 1;
+    }
+  }
+  triples.reset();
+  keys.reset();
+  face_numbers.reset();
+
+  int32_t boundary = 0;
+  for (int32_t q = 0; q < faces; ++q) boundary += shared[q] == 0;
+  if (boundary == 0) return 1;
+
+  auto elements_out = allocate<int32_t>(static_cast<std::size_t>(boundary));
+  auto nodes_out = allocate<int32_t>(3 * static_cast<std::size_t>(boundary));
+  if (!elements_out || !nodes_out) return -1;
+
+  p = 0;
+  std::size_t out = 0;
+  for (int32_t e = 0; e < element_count; ++e) {
+    if (!selected(e)) continue;
+    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
+    for (const auto& corner : kFaceCorners) {
+      if (!shared[p++]) {
+        elements_out[out] = e;
+        nodes_out[3 * out] = tet[corner[0]];
+        nodes_out[3 * out + 1] = tet[corner[1]];
+        nodes_out[3 * out + 2] = tet[corner[2]];
+        ++out;
+      }
+    }
+  }
+  *face_count = boundary;
+  *face_elements = std::move(elements_out);
+  *face_nodes = std::move(nodes_out);
+  return 1;
+}
+
+int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face) {
+  if (list_count <= 0 || node_list == nullptr || face == nullptr) return 0;
+  int32_t matches = 0;
+  for (int32_t i = 0; i < list_count; ++i) {
+    const int32_t node = node_list[i];
+    if (node == face[0] || node == face[1] || node == face[2]) {
+      if (++matches == 3) return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {
+  if (count < 2) return 1;  // nothing to order
+  int32_t h = (count - 1) / 2;
+  if (h == 0) h = 1;
+  auto front_keys = allocate<int32_t>(static_cast<std::size_t>(h));
+  auto front_carried = allocate<int32_t>(static_cast<std::size_t>(h));
+  if (!front_keys || !front_carried) return -1;
+
+  std::memcpy(front_keys.get(), keys, sizeof(int32_t) * static_cast<std::size_t>(h));
+  std::memcpy(front_carried.get(), carried, sizeof(int32_t) * static_cast<std::size_t>(h));
+  quicksort_keys(front_keys.get(), front_carried.get(), 0, h - 1);
+  quicksort_keys(keys, carried, h, count - 1);
+
+  // Merge from position 0 on. The write position w stays at or below the next
+  // in-place pair a (w = a - h + b), so nothing unread is overwritten. On equal
+  // keys the front pair goes first.
+  int32_t w = 0, a = h, b = 0;
+  while (a < count && b < h) {
+    if (keys[a] < front_keys[b]) {
+      keys[w] = keys[a];
+      carried[w] = carried[a];
+      ++a;
+    } else {
+      keys[w] = front_keys[b];
+      carried[w] = front_carried[b];
+      ++b;
+    }
+    ++w;
+  }
+  // Once the front pairs are used up the rest stands where it belongs already.
+  for (; b < h; ++b, ++w) {
+    keys[w] = front_keys[b];
+    carried[w] = front_carried[b];
+  }
+  return 1;
+}
+
+// Hoare partition around the key read once from the middle position. Of the
+// two parts left, the smaller is sorted by a recursive call and the larger by
+// the next pass of the loop, so the depth stays below log2 of the count. The
+// parts are disjoint and each is sorted the same way whichever goes first, so
+// the order of the two sorts does not change the result.
+void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last) {
+  while (first < last) {
+    const int32_t pivot = keys[(static_cast<int64_t>(first) + last) / 2];
+    int32_t i = first, j = last;
+    do {
+      while (keys[i] < pivot && i < last) ++i;
+      while (pivot < keys[j] && j > first) --j;
+      if (i > j) break;
+      swap_pairs(keys, carried, i, j);
+      ++i;
+      --j;
+    } while (i <= j);
+
+    const bool left = first < j, right = i < last;
+    const int64_t left_size = static_cast<int64_t>(j) - first, right_size = static_cast<int64_t>(last) - i;
+    if (left && right) {
+      if (left_size <= right_size) {
+        quicksort_keys(keys, carried, first, j);
+        first = i;
+      } else {
+        quicksort_keys(keys, carried, i, last);
+        last = j;
+      }
+    } else if (left) {
+      last = j;
+    } else if (right) {
+      first = i;
+    } else {
+      return;
+    }
+  }
+}
