@@ -36,7 +36,7 @@ struct CardValue {
 // One item of a parsed layout (repeats are expanded when parsing).
 struct LayoutItem {
   enum class Kind : uint8_t { literal, integer, exponent, fixed, skip, alpha };
-  Kind kind;
+  Kind kind = Kind::literal;
   bool scaled = false;  // exponent: a 1P stands before it in the layout
   int32_t width = 0;    // columns taken
   int32_t digits = 0;   // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
@@ -48,6 +48,10 @@ class Layout {
   // Parses the notation. A malformed layout is a programming error: it
   // aborts with a message naming the layout.
   explicit Layout(std::string_view notation);
+
+  // Writes the record for `values` into dst, exactly record_length()
+  // characters (no terminator). Same rules as format.
+  void format_to(char* dst, const CardValue* values, std::size_t count) const;
 
   // Appends the record for `values` to `out` and returns its length. The
   // values must match the layout's data fields in number and kind (a 32-bit
@@ -73,7 +77,20 @@ class Layout {
   const std::vector<LayoutItem>& items() const { return items_; }
 
  private:
+  // A data field as the formatter needs it: its kind and where it starts.
+  struct Field {
+    LayoutItem::Kind kind;
+    bool scaled;
+    int32_t width;
+    int32_t digits;
+    std::size_t column;  // 0-based start in the record
+  };
+
+  [[noreturn]] void fault(std::string_view what) const;
+
   std::vector<LayoutItem> items_;
+  std::vector<Field> data_;  // the data fields in order
+  std::string blank_record_;  // literals in place, blanks elsewhere
   std::size_t length_ = 0;
   std::size_t fields_ = 0;
   std::string notation_;

@@ -5,6 +5,7 @@
 // record is followed by CR LF. Every OS write is checked, the last flush on
 // close included.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -31,19 +32,23 @@ bool deck_is_open();
 // the card writer ends it with deck_fail.
 bool deck_write_record(std::string_view record);
 
+// The same for the record of `layout` applied to `values`, formatted straight
+// into the channel's buffer.
+bool deck_write_values(const Layout& layout, const CardValue* values, std::size_t count);
+
 template <class... V>
 bool deck_write(const Layout& layout, const V&... values) {
   const CardValue vals[] = {CardValue(values)..., CardValue(int32_t{0})};
-  thread_local std::string record;
-  record.clear();
-  layout.format(record, vals, sizeof...(V));
-  return deck_write_record(record);
+  return deck_write_values(layout, vals, sizeof...(V));
 }
 
 // The card writers' end after a failed record: flag 1 and the channel closed
 // (what was written before stays in the file).
 void deck_fail(int32_t& failure_flag);
 
-// Test seam: the k-th record write (1-based) after the next open fails, as a
-// full disk would; 0 turns it off.
+// Test seam: a record write fails as a full disk would. While the channel is
+// closed, the k-th record write (1-based) after the next open fails; while it
+// is open, the k-th record write from now on. It holds for one deck: the
+// following open starts without it. 0 turns it off. The failing record is not
+// written; the records before it reach the file.
 void deck_fail_record_at(int64_t k);
