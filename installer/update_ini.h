@@ -1,0 +1,47 @@
+#pragma once
+// The update description file "zr_upd.ini": key lines and entry lists.
+//
+//   # comment            ZR_OSTYPE 2          ZR_DIR 1
+//   ZR_VERSION 11.0      ZR_REVISION 5        bin\new
+//   ZR_EDITION 1         ZR_NEW 1             bin\new\a.dll
+//   ZR_UPD 1             bin\korvo.exe        ZR_END
+
+#include <array>
+#include <cstdint>
+#include <istream>
+#include <string>
+
+constexpr int kFileListCapacity = 100;
+
+// A list of relative entries: Count as the file announced it (0 or less: no
+// entry); Names holds the first kFileListCapacity entries.
+struct FileList {
+  int32_t Count = 0;
+  std::array<std::string, kFileListCapacity> Names;
+};
+
+// The entries of a list that exist and are used: Count cut to 0..100.
+int UsedEntries(const FileList& list);
+
+// What the description file gives; members start at their values for a file
+// that says nothing.
+struct UpdateDescription {
+  int UpdOsType = 0;
+  std::string UpdVersion;
+  int UpdRevision = -1;
+  int UpdEdition = 0;
+  FileList DirList;
+  FileList NewList;
+  FileList UpdList;
+};
+
+// Reads key lines from a text until its end or "ZR_END" into `update`; a value
+// the text does not give keeps what `update` held.
+void ReadUpdateIni(std::istream& text, UpdateDescription& update);
+
+// Reads the file at path; false, with `update` untouched, when it cannot be
+// opened.
+bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update);
+
+// Whether the three list counts add up to more than 0.
+bool HasContent(const UpdateDescription& update);

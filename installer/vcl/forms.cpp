@@ -1,0 +1,514 @@
+#include "forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTextOption>
+#include <qdrawutil.h>
+
+#include <algorithm>
+
+#include "dialogs.h"
+
+TApplication* Application = nullptr;
+
+void RunHandler(const std::function<void()>& handler) noexcept {
+  std::string message;
+  try {
+    handler();
+    return;
+  } catch (const Exception& e) {
+    message = e.Message;
+  } catch (const std::exception& e) {
+    message = e.what();
+  } catch (...) {
+  }
+  try {
+    if (Application != nullptr)
+      Application->ShowException(Exception(message));
+    else
+      CurrentDialogs().ShowException("", message);
+  } catch (...) {  // the display failed as well: nothing more can be shown
+  }
+}
+
+namespace {
+
+QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QColor ToQColor(TColor color) {
+  const QPalette palette = QApplication::palette();
+  switch (color) {
+    case clBtnFace: return palette.color(QPalette::Button);
+    case clWindow: return palette.color(QPalette::Base);
+    case clWindowText: return palette.color(QPalette::WindowText);
+    case clBlack: return Qt::black;
+    case clWhite: return Qt::white;
+    case clDefault: break;
+  }
+  return palette.color(QPalette::Window);
+}
+
+// The Japanese system faces map to the IPA Gothic faces of this platform.
+QFont ToQFont(const TFont& font) {
+  QString family = ToQt(font.Name);
+  if (font.Name == "ＭＳ Ｐゴシック") family = "IPAPGothic";
+  if (font.Name == "ＭＳ ゴシック") family = "IPAGothic";
+  QFont result(family);
+  if (font.Name == "ＭＳ ゴシック") result.setFixedPitch(true);
+  result.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 3 / 4));
+  result.setBold((font.Style & fsBold) != 0);
+  result.setItalic((font.Style & fsItalic) != 0);
+  return result;
+}
+
+void SetColours(QWidget* widget, const TFont& font, TColor background, QPalette::ColorRole text_role) {
+  QPalette palette = widget->palette();
+  palette.setColor(text_role, ToQColor(font.Color));
+  if (background != clDefault) palette.setColor(QPalette::Window, ToQColor(background));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(background != clDefault);
+  widget->setFont(ToQFont(font));
+}
+
+// A widget that draws itself with a function: bevels and panels.
+class PaintedWidget : public QWidget {
+ public:
+  explicit PaintedWidget(QWidget* parent) : QWidget(parent) {}
+  std::function<void(QPainter&, const QRect&, const QPalette&)> paint;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!paint) return;
+    QPainter painter(this);
+    paint(painter, rect(), palette());
+  }
+};
+
+QWidget* ParentWidget(TWinControl* parent) { return parent != nullptr ? parent->Widget() : nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- TComponent
+
+TComponent::TComponent(TComponent* Owner) : owner_(Owner) {
+  if (owner_ != nullptr) owner_->components_.push_back(this);
+}
+
+TComponent::~TComponent() {
+  DestroyComponents();
+  if (owner_ != nullptr) std::erase(owner_->components_, this);
+}
+
+void TComponent::DestroyComponents() {
+  while (!components_.empty()) {
+    TComponent* last = components_.back();
+    components_.pop_back();
+    last->owner_ = nullptr;
+    delete last;
+  }
+}
+
+// ------------------------------------------------------------------ TControl
+
+TControl::TControl(TComponent* Owner, TWinControl* Parent, QWidget* widget)
+    : TComponent(Owner),
+      Enabled(true, [this] { Sync(); }),
+      Font(Parent != nullptr ? Parent->Font.Get() : TFont{}, [this] { Sync(); }),
+      Color(clDefault, [this] { Sync(); }),
+      parent_(Parent),
+      widget_(widget) {
+  if (parent_ != nullptr) parent_->controls_.push_back(this);
+}
+
+TControl::~TControl() {
+  if (parent_ != nullptr) std::erase(parent_->controls_, this);
+  delete widget_.data();
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  left_ = ALeft, top_ = ATop, width_ = AWidth, height_ = AHeight;
+  if (widget_ != nullptr && parent_ != nullptr) widget_->setGeometry(left_, top_, width_, height_);
+}
+
+TForm* TControl::ParentForm() const {
+  const TControl* control = this;
+  while (control->parent_ != nullptr) control = control->parent_;
+  return dynamic_cast<TForm*>(const_cast<TControl*>(control));
+}
+
+void TControl::Sync() {
+  if (widget_ == nullptr) return;
+  widget_->setEnabled(Enabled);
+  SetColours(widget_, Font, Color, QPalette::WindowText);
+}
+
+TWinControl::TWinControl(TComponent* Owner, TWinControl* Parent, QWidget* widget)
+    : TControl(Owner, Parent, widget), TabStop(true, [this] { Sync(); }), TabOrder(-1, [this] { Sync(); }) {}
+
+TWinControl::~TWinControl() {
+  for (TControl* control : controls_) control->parent_ = nullptr;
+}
+
+void TWinControl::Sync() {
+  TControl::Sync();
+  // Not a tab stop: still focused by a click, never by the Tab key.
+  if (Widget() != nullptr) Widget()->setFocusPolicy(TabStop ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+// -------------------------------------------------------------------- TLabel
+
+TLabel::TLabel(TComponent* Owner, TWinControl* Parent)
+    : TControl(Owner, Parent, new QLabel(ParentWidget(Parent))),
+      Caption(std::string(), [this] { Sync(); }),
+      Alignment(taLeftJustify, [this] { Sync(); }),
+      Layout(tlTop, [this] { Sync(); }),
+      AutoSize(false, [this] { Sync(); }),
+      label_(static_cast<QLabel*>(Widget())) {
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(false);
+  Sync();
+}
+
+void TLabel::Sync() {
+  TControl::Sync();
+  label_->setText(ToQt(Caption));
+  const Qt::Alignment horizontal = Alignment == taCenter         ? Qt::AlignHCenter
+                                   : Alignment == taRightJustify ? Qt::AlignRight
+                                                                 : Qt::AlignLeft;
+  const Qt::Alignment vertical = Layout == tlCenter   ? Qt::AlignVCenter
+                                 : Layout == tlBottom ? Qt::AlignBottom
+                                                      : Qt::AlignTop;
+  label_->setAlignment(horizontal | vertical);
+  if (AutoSize) {
+    label_->adjustSize();
+    SetBounds(Left(), Top(), label_->width(), label_->height());
+  }
+}
+
+// --------------------------------------------------------------------- TMemo
+
+// The lines of a memo: held here, mirrored into the editor as paragraphs.
+class TMemo::MemoLines : public TStrings {
+ public:
+  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
+  // The view stays where it is: a filled memo shows its first lines.
+  void Add(const std::string& line) override {
+    lines_.push_back(line);
+    QScrollBar* bar = edit_->verticalScrollBar();
+    const int position = bar->value();
+    if (lines_.size() == 1)
+      edit_->setPlainText(ToQt(line));
+    else
+      edit_->appendPlainText(ToQt(line));
+    bar->setValue(position);
+  }
+  void Clear() override {
+    lines_.clear();
+    edit_->clear();
+  }
+  int Count() const override { return static_cast<int>(lines_.size()); }
+  const std::string& Get(int index) const override { return lines_.at(static_cast<size_t>(index)); }
+
+ private:
+  QPlainTextEdit* edit_;
+  std::vector<std::string> lines_;
+};
+
+TMemo::TMemo(TComponent* Owner, TWinControl* Parent)
+    : TWinControl(Owner, Parent, new QPlainTextEdit(ParentWidget(Parent))),
+      Lines(new MemoLines(static_cast<QPlainTextEdit*>(Widget()))),
+      ReadOnly(false, [this] { Sync(); }),
+      ScrollBars(ssNone, [this] { Sync(); }),
+      WordWrap(true, [this] { Sync(); }),
+      edit_(static_cast<QPlainTextEdit*>(Widget())) {
+  Color = clWindow;
+  Sync();
+}
+
+TMemo::~TMemo() { delete Lines; }
+
+void TMemo::Sync() {
+  TWinControl::Sync();
+  QPalette palette = edit_->palette();
+  palette.setColor(QPalette::Text, ToQColor(Font.Get().Color));
+  palette.setColor(QPalette::Base, ToQColor(Color));
+  edit_->setPalette(palette);
+  edit_->setAutoFillBackground(false);
+  edit_->setReadOnly(ReadOnly);
+  const bool vertical = ScrollBars == ssVertical || ScrollBars == ssBoth;
+  const bool horizontal = ScrollBars == ssHorizontal || ScrollBars == ssBoth;
+  edit_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  edit_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  edit_->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+// ------------------------------------------------------------------- TBitBtn
+
+TBitBtn::TBitBtn(TComponent* Owner, TWinControl* Parent)
+    : TWinControl(Owner, Parent, new QPushButton(ParentWidget(Parent))),
+      Caption(std::string(), [this] { Sync(); }),
+      Kind(bkCustom, [this] { Sync(); }),
+      Glyph(QImage(), [this] { Sync(); }),
+      NumGlyphs(1, [this] { Sync(); }),
+      button_(static_cast<QPushButton*>(Widget())) {
+  button_->setAutoDefault(false);
+  QObject::connect(button_, &QPushButton::clicked, [this] { Click(); });
+  Sync();
+}
+
+void TBitBtn::Click() {
+  RunHandler([this] {
+    if (OnClick) OnClick(this);
+    if (Kind == bkClose) {
+      if (TForm* form = ParentForm()) form->Close();
+    }
+  });
+}
+
+namespace {
+
+// The colour of the lower-left pixel becomes transparent.
+QPixmap GlyphImage(const QImage& strip, int index, int count) {
+  const int width = strip.width() / count;
+  QImage image = strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = image.pixel(0, image.height() - 1);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == key) image.setPixel(x, y, qRgba(0, 0, 0, 0));
+  return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+void TBitBtn::Sync() {
+  TWinControl::Sync();
+  button_->setText(ToQt(Caption));
+  button_->setDefault(Kind == bkOK);
+  QIcon icon;
+  const QImage& glyph = Glyph;
+  const int count = std::max(1, NumGlyphs.Get());
+  if (!glyph.isNull() && glyph.width() >= count) {
+    icon.addPixmap(GlyphImage(glyph, 0, count), QIcon::Normal);
+    if (count > 1) icon.addPixmap(GlyphImage(glyph, 1, count), QIcon::Disabled);
+    button_->setIconSize(QSize(glyph.width() / count, glyph.height()));
+  } else if (Kind == bkOK) {
+    icon = button_->style()->standardIcon(QStyle::SP_DialogOkButton);
+  } else if (Kind == bkClose) {
+    icon = button_->style()->standardIcon(QStyle::SP_DialogCloseButton);
+  }
+  button_->setIcon(icon);
+}
+
+// -------------------------------------------------------------------- TPanel
+
+namespace {
+
+void DrawCut(QPainter& painter, QRect& rect, const QPalette& palette, TBevelCut cut) {
+  if (cut == bvNone) return;
+  qDrawShadeRect(&painter, rect, palette, cut == bvLowered, 1);
+  rect.adjust(1, 1, -1, -1);
+}
+
+}  // namespace
+
+TPanel::TPanel(TComponent* Owner, TWinControl* Parent)
+    : TWinControl(Owner, Parent, new PaintedWidget(ParentWidget(Parent))),
+      BevelOuter(bvRaised, [this] { Sync(); }),
+      BevelInner(bvNone, [this] { Sync(); }) {
+  Sync();
+}
+
+void TPanel::Sync() {
+  TWinControl::Sync();
+  Widget()->setFocusPolicy(Qt::NoFocus);  // a panel takes no focus
+  static_cast<PaintedWidget*>(Widget())->paint = [outer = BevelOuter.Get(), inner = BevelInner.Get()](
+                                                     QPainter& painter, const QRect& area, const QPalette& palette) {
+    QRect rect = area;
+    DrawCut(painter, rect, palette, outer);
+    DrawCut(painter, rect, palette, inner);
+  };
+  Widget()->update();
+}
+
+// -------------------------------------------------------------------- TBevel
+
+TBevel::TBevel(TComponent* Owner, TWinControl* Parent)
+    : TControl(Owner, Parent, new PaintedWidget(ParentWidget(Parent))),
+      Shape(bsBox, [this] { Sync(); }),
+      Style(bsLowered, [this] { Sync(); }) {
+  Sync();
+}
+
+void TBevel::Sync() {
+  TControl::Sync();
+  static_cast<PaintedWidget*>(Widget())->paint = [shape = Shape.Get(), sunken = Style == bsLowered](
+                                                     QPainter& painter, const QRect& rect, const QPalette& palette) {
+    switch (shape) {
+      case bsBox: qDrawShadeRect(&painter, rect, palette, sunken, 1); break;
+      case bsFrame: qDrawShadeRect(&painter, rect, palette, sunken, 1, 1); break;
+      case bsTopLine: qDrawShadeLine(&painter, rect.left(), rect.top(), rect.right(), rect.top(), palette, sunken, 1); break;
+      case bsBottomLine:
+        qDrawShadeLine(&painter, rect.left(), rect.bottom() - 1, rect.right(), rect.bottom() - 1, palette, sunken, 1);
+        break;
+    }
+  };
+  Widget()->update();
+}
+
+// --------------------------------------------------------------------- TForm
+
+class FormWindow : public QDialog {
+ public:
+  explicit FormWindow(TForm* form) : form_(form) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) form_->Shown();  // not on a restore from the task bar
+  }
+  void closeEvent(QCloseEvent* event) override {
+    QDialog::closeEvent(event);
+    if (event->isAccepted()) form_->Closed();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) return;  // Esc closes no form
+    QDialog::keyPressEvent(event);
+  }
+
+ private:
+  TForm* form_;
+};
+
+TForm::TForm(TComponent* Owner)
+    : TWinControl(Owner, nullptr, new FormWindow(this)),
+      Caption(std::string(), [this] { Sync(); }),
+      ClientWidth(300, [this] { Sync(); }),
+      ClientHeight(200, [this] { Sync(); }),
+      BorderStyle(bsSizeable, [this] { Sync(); }),
+      BorderIcons(biSystemMenu | biMinimize | biMaximize, [this] { Sync(); }),
+      Position(poDesigned, [this] { Sync(); }),
+      FormStyle(fsNormal, [this] { Sync(); }),
+      window_(static_cast<QDialog*>(Widget())) {
+  Color = clBtnFace;
+  Sync();
+}
+
+TForm::~TForm() { DestroyComponents(); }
+
+void TForm::Sync() {
+  TWinControl::Sync();
+  window_->setWindowTitle(ToQt(Caption));
+  Qt::WindowFlags flags = (BorderStyle == bsDialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint;
+  const unsigned icons = BorderIcons;
+  if (icons & biSystemMenu) {
+    flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (BorderStyle != bsDialog && (icons & biMinimize)) flags |= Qt::WindowMinimizeButtonHint;
+    if (BorderStyle == bsSizeable && (icons & biMaximize)) flags |= Qt::WindowMaximizeButtonHint;
+  }
+  if (FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+  if (window_->windowFlags() != flags) {
+    const bool visible = window_->isVisible();
+    window_->setWindowFlags(flags);
+    if (visible) window_->show();
+  }
+  if (BorderStyle == bsSizeable) {
+    window_->setMinimumSize(0, 0);
+    window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window_->resize(ClientWidth, ClientHeight);
+  } else {
+    window_->setFixedSize(ClientWidth, ClientHeight);
+  }
+}
+
+bool TForm::Showing() const { return window_->isVisible(); }
+
+void TForm::Show() {
+  Place();
+  window_->show();
+  window_->raise();
+  window_->activateWindow();
+}
+
+int TForm::ShowModal() {
+  Place();
+  window_->setWindowModality(Qt::ApplicationModal);
+  const int result = window_->exec();
+  window_->setWindowModality(Qt::NonModal);
+  return result == QDialog::Accepted ? mrOk : mrCancel;
+}
+
+void TForm::Close() { window_->close(); }
+
+void TForm::Place() {
+  ApplyTabOrder();
+  QRect area;
+  if (Position == poScreenCenter && QGuiApplication::primaryScreen() != nullptr)
+    area = QGuiApplication::primaryScreen()->availableGeometry();
+  const TForm* main = Application != nullptr ? Application->MainForm() : nullptr;
+  if (Position == poMainFormCenter && main != nullptr && main != this && main->Showing())
+    area = main->window_->frameGeometry();
+  else if (Position == poMainFormCenter && QGuiApplication::primaryScreen() != nullptr)
+    area = QGuiApplication::primaryScreen()->availableGeometry();
+  if (area.isValid()) window_->move(area.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+}
+
+// The Tab key visits the controls of each parent in TabOrder, a parent's
+// controls right after the parent.
+void TForm::ApplyTabOrder() {
+  std::vector<QWidget*> chain;
+  std::function<void(const TWinControl&)> visit = [&](const TWinControl& parent) {
+    std::vector<TWinControl*> children;
+    for (TControl* control : parent.Controls())
+      if (auto* child = dynamic_cast<TWinControl*>(control)) children.push_back(child);
+    std::stable_sort(children.begin(), children.end(), [](const TWinControl* a, const TWinControl* b) {
+      const unsigned ka = static_cast<unsigned>(a->TabOrder.Get()), kb = static_cast<unsigned>(b->TabOrder.Get());
+      return ka < kb;  // -1 sorts last, in creation order
+    });
+    for (TWinControl* child : children) {
+      chain.push_back(child->Widget());
+      visit(*child);
+    }
+  };
+  visit(*this);
+  for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::Shown() {
+  if (OnShow) RunHandler([this] { OnShow(this); });
+}
+
+void TForm::Closed() {
+  if (Application != nullptr && Application->MainForm() == this) QCoreApplication::quit();
+}
+
+// -------------------------------------------------------------- TApplication
+
+TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), qt_(new QApplication(argc, argv)) {
+  qt_->setQuitOnLastWindowClosed(false);  // the main form's closing ends Run
+  ExeName = QCoreApplication::applicationFilePath().toUtf8().toStdString();
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  DestroyComponents();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Run() {
+  if (main_form_ == nullptr) return;
+  main_form_->Show();
+  qt_->exec();
+}
+
+void TApplication::ShowException(const Exception& E) { CurrentDialogs().ShowException(Title, E.Message); }
