@@ -1,0 +1,27 @@
+// Link and velocity cards.
+
+#include "cards.h"
+#include "deck_channel.h"
+
+void write_card_nglk(const int32_t& n, int32_t& failure_flag) {
+  static const Layout nglk("'NGLK ',I5");
+  failure_flag = 0;
+  if (!deck_write(nglk, n)) return deck_fail(failure_flag);
+}
+
+void write_card_plnk(const int32_t& link_number, const int32_t& n, const int32_t* nodes,
+                     const int32_t& dof_code, int32_t& failure_flag) {
+  static const Layout nplnk("'NPLNK',I5,I7");
+  static const Layout plnk("'PLNK ',I10,I6.6");
+  failure_flag = 0;
+  if (!deck_write(nplnk, link_number, n)) return deck_fail(failure_flag);
+  for (int32_t k = 0; k < n; ++k)
+    if (!deck_write(plnk, deck_number(nodes[k]), dof_code)) return deck_fail(failure_flag);
+}
+
+void write_card_vel(const int32_t& group_number, const float* velocity, int32_t& failure_flag) {
+  static const Layout vel("'VEL  ',I5,3E15.8");
+  failure_flag = 0;
+  if (!deck_write(vel, group_number, velocity[0], velocity[1], velocity[2]))
+    return deck_fail(failure_flag);
+}
