@@ -1,9 +1,11 @@
 #include "binp_reader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -19,25 +21,26 @@
 //   spareReal, nKukan, kukanValue[nKukan], kukanInt[nKukan]
 //   load groups, link groups, element groups (each a count, then records)
 //   hasBodies, and when it is not 0 the contact section
-// Every array is read with one read straight into its block. Before a block
+// Every array is read with one read into its block. Before a block
 // is allocated, the bytes its count announces must still be in the file, so a
 // small file can never make the reader allocate much.
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-// The open model file and how many of its bytes have not been read yet.
+// The open model file, read through a buffer of its own: small items (counts,
+// control values, per-record words) are served from the buffer, large arrays
+// go straight from the file into their block.
 class ModelSource {
  public:
-  explicit ModelSource(std::FILE* file) : file_(file) {
+  explicit ModelSource(int fd) : fd_(fd) {
     struct stat st;
     // A device or pipe does not tell its length ahead; only short reads end it.
-    if (fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
       left_ = static_cast<uint64_t>(st.st_size);
   }
+  ~ModelSource() { ::close(fd_); }
+  ModelSource(const ModelSource&) = delete;
+  ModelSource& operator=(const ModelSource&) = delete;
 
   bool holds_bytes(uint64_t bytes) const { return bytes <= left_; }
 
@@ -46,12 +49,6 @@ class ModelSource {
   // sum cannot wrap.
   bool holds(int64_t count, uint64_t bytes_each, uint64_t bytes_more = 0) const {
     return count >= 0 && holds_bytes(bytes_each * static_cast<uint64_t>(count) + bytes_more);
-  }
-
-  bool read_bytes(void* to, uint64_t n) {
-    const size_t got = std::fread(to, 1, n, file_);
-    left_ -= std::min<uint64_t>(got, left_);
-    return got == n;
   }
 
   // Reads each value whole, in order; false at the first short read.
@@ -66,8 +63,49 @@ class ModelSource {
   }
 
  private:
-  std::FILE* file_;
-  uint64_t left_ = std::numeric_limits<uint64_t>::max();
+  bool read_bytes(void* to, uint64_t n) {
+    char* out = static_cast<char*>(to);
+    const uint64_t buffered = std::min<uint64_t>(n, buffer_end_ - buffer_next_);
+    if (buffered > 0) std::memcpy(out, buffer_next_, buffered);
+    buffer_next_ += buffered;
+    consume(buffered);
+    out += buffered;
+    n -= buffered;
+    if (n == 0) return true;
+    if (n >= sizeof buffer_) {
+      const uint64_t got = read_file(out, n);
+      consume(got);
+      return got == n;
+    }
+    buffer_next_ = buffer_;
+    buffer_end_ = buffer_ + read_file(buffer_, sizeof buffer_);
+    const uint64_t rest = std::min<uint64_t>(n, buffer_end_ - buffer_next_);
+    std::memcpy(out, buffer_next_, rest);
+    buffer_next_ += rest;
+    consume(rest);
+    return rest == n;
+  }
+
+  // Up to `n` bytes; fewer only at the end of the file or on an error.
+  uint64_t read_file(char* to, uint64_t n) {
+    uint64_t got = 0;
+    while (got < n) {
+      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(n - got, size_t{1} << 30));
+      const ssize_t r = ::read(fd_, to + got, chunk);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += static_cast<uint64_t>(r);
+    }
+    return got;
+  }
+
+  void consume(uint64_t n) { left_ -= std::min(n, left_); }
+
+  int fd_;
+  uint64_t left_ = std::numeric_limits<uint64_t>::max();  // bytes not yet consumed
+  char buffer_[32 * 1024];
+  char* buffer_next_ = buffer_;
+  char* buffer_end_ = buffer_;
 };
 
 // Bytes that a record of each kind holds at the least.
@@ -91,8 +129,8 @@ bool allocate_and_read(ModelSource& src, std::unique_ptr<T[]>& block, int64_t n)
   return allocate(block, n) && src.read_array(block.get(), n);
 }
 
-// The element arrays that precede the control block (file items 1 to 16), in
-// file order, each with its number of entries.
+// The element arrays that precede the control block, in file order, each
+// with its number of entries.
 template <class F>
 void arrays_before_control(BinpModel& m, F&& f) {
   const int64_t nodes = m.nNodes, solids = m.nSolid, shells = m.nShell;
@@ -123,7 +161,7 @@ void arrays_before_control(BinpModel& m, F&& f) {
   }
 }
 
-// The element arrays that follow the control block (file items 18 to 21).
+// The element arrays that follow the control block, in file order.
 template <class F>
 void arrays_after_control(BinpModel& m, F&& f) {
   for (auto& extra : m.solidExtra) f(extra, int64_t{m.nSolid});
@@ -152,7 +190,8 @@ bool read_header(ModelSource& src, BinpModel& m) {
                   m.nTruss);
 }
 
-// Items 1 to 22: all element blocks are allocated before any is read.
+// The element arrays, the control block and nTrussTables. All element blocks
+// are allocated before any is read.
 bool read_elements(ModelSource& src, BinpModel& m) {
   if (m.nNodes < 0 || m.nSolid < 0) return false;
   uint64_t bytes = kControlBlockBytes + sizeof m.nTrussTables;
@@ -310,9 +349,9 @@ bool read_body(ModelSource& src, BinpModel& m) {
 }  // namespace
 
 int32_t read_binp(const char* name, BinpModel& model) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "rb"));
-  if (!file) return 0;
-  ModelSource src(file.get());
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ModelSource src(fd);
   if (!read_header(src, model)) return -1;
   if (!read_body(src, model)) {
     release_model(&model);

@@ -281,6 +281,27 @@ TEST_F(ReadBinp, EveryCutOfAFullFileIsRefused) {
   }
 }
 
+// Arrays far larger than the reader's buffer, between small items, read whole
+// and refused when cut anywhere.
+TEST_F(ReadBinp, LargeArraysBetweenSmallItems) {
+  ModelFile f = full_model_file();
+  f.nodeXyz.clear();
+  for (int i = 0; i < 3 * 30'001; ++i) f.nodeXyz.push_back(i * 0.5f);
+  f.bodies[0].triNodes.clear();
+  for (int i = 0; i < 3 * 9'001; ++i) f.bodies[0].triNodes.push_back(i);
+  f.linkGroups[0].linkNodes.assign(20'003, 7);
+  const std::string bytes = build_binp(f);
+  ASSERT_EQ(read(bytes), 1);
+  expect_read_back(f);
+  EXPECT_EQ(model_.nodeXyz[3 * 30'001 - 1], (3 * 30'001 - 1) * 0.5f);
+  EXPECT_EQ(model_.bodyTriNodes[0][3 * 9'001 - 1], 3 * 9'001 - 1);
+  for (size_t length = 0; length < bytes.size(); length += 4099) {
+    SCOPED_TRACE(length);
+    ASSERT_EQ(read(bytes.substr(0, length)), -1);
+    ASSERT_THAT(owned_arrays(model_), IsEmpty());
+  }
+}
+
 TEST_F(ReadBinp, TrussTables) {
   // Without trusses the file holds no tables: spareReal follows the count.
   ModelFile no_trusses;
