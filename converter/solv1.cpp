@@ -1,7 +1,166 @@
+// The V1 deck: mesh, control and property cards (group 1), interval, load
+// and link cards (group 2), contact cards (group 3), END (group 4); each
+// group's failures are tested at its check point.
+
+#include <memory>
+#include <new>
+
+#include "cards.h"
+#include "deck_channel.h"
+#include "deck_writer.h"
 #include "log.h"
 #include "solv.h"
 
-int32_t write_solv1(const std::string&, const std::string&, const std::string& log_name) {
-  log_message(log_name, "\n--- DATA CONVERTER START ---\n");
-  return -1;
+namespace {
+
+// V1 has no card for pressure or directional loads, and the file holds no
+// displacement values for them: a deck written for such a group would be
+// wrong, so the model is refused. Groups of these kinds without nodes are
+// written like any other.
+bool acceptable_for_v1(const BinpModel& model) {
+  for (int32_t g = 0; g < model.nLoadGroups; ++g) {
+    const LoadGroup& load = model.loadGroups[g];
+    if ((load.kind == 2 || load.kind == 3) && load.nItems > 0) return false;
+  }
+  return true;
+}
+
+void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
+  const ControlBlock& c = m.controlBlock;
+  group.card([&](int32_t& f) { write_card_title1(f); });
+  group.card([&](int32_t& f) { write_card_node(m.nNodes, m.nodeXyz.get(), f); });
+  group.card([&](int32_t& f) { write_card_cntel3(m.nSolid, m.nShell, m.nGapV1, f); });
+  group.card([&](int32_t& f) { write_card_solid(m.nSolid, rubber_flag, m.solidConn.get(), f); });
+  if (m.nShell > 0)
+    group.card([&](int32_t& f) {
+      write_card_shell(m.nShell, m.shellConn.get(), m.shellThickness.get(), f);
+    });
+  if (m.nGapV1 > 0)
+    group.card([&](int32_t& f) {
+      const int32_t preceding = 0;
+      write_card_gap1(preceding, m.nGapV1, m.gapV1Nodes.get(), m.gapV1Value.get(),
+                      m.gapV1Vector.get(), f);
+    });
+
+  const int32_t int2_plus1 = static_cast<int32_t>(static_cast<uint32_t>(c.cntrlInt2) + 1u);
+  const float real1 = static_cast<float>(c.cntrlReal1);
+  const float int7 = static_cast<float>(c.cntrlInt7);
+  const float real3 = static_cast<float>(c.cntrlReal3);
+  const int32_t cntr3_456[3] = {c.cntr3Int4, c.cntr3Int5, c.cntr3Int6};
+  const int32_t cntr3_123[3] = {c.cntr3Int1, c.cntr3Int2, c.cntr3Int3};
+  group.card([&](int32_t& f) {
+    write_card_cntrl1(c.cntrlMode, c.cntrlInt1, int2_plus1, real1, c.cntrlReal2, c.cntrlInt3,
+                      c.cntrlInt4, c.cntrlInt5, c.cntrlInt6, int7, real3, c.cntrlReal4, c.cntr2Real1,
+                      c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, cntr3_456, cntr3_123,
+                      c.cntr3Int7, c.cntr3Int8, f);
+  });
+  group.card([&](int32_t& f) {
+    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
+                     c.prpl2Int1, f);
+  });
+  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
+  group.card([&](int32_t& f) {
+    const float zero = 0.0f;
+    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
+  });
+
+  const auto& x = m.solidExtra;
+  group.card([&](int32_t& f) {
+    write_card_propt_solid1(m.nSolid, m.solidAttr1.get(), m.solidAttr2.get(), x[0].get(),
+                            x[1].get(), x[2].get(), x[3].get(), x[4].get(), x[5].get(), x[6].get(),
+                            x[7].get(), x[8].get(), x[9].get(), f);
+  });
+  if (m.nShell > 0) {
+    const auto& s = m.shellExtra;
+    group.card([&](int32_t& f) {
+      write_card_propt_shell1(m.nShell, m.shellAttr1.get(), m.shellAttr2.get(), s[0].get(),
+                              s[1].get(), s[2].get(), s[3].get(), s[4].get(), s[5].get(),
+                              s[6].get(), s[7].get(), s[8].get(), s[9].get(), f);
+    });
+  }
+  if (m.nGapV1 > 0)
+    group.card([&](int32_t& f) {
+      write_card_propt_gap1(m.nGapV1, m.gapV1Vector2.get(), m.gapV1Value2.get(), f);
+    });
+}
+
+void write_group2(CardGroup& group, const BinpModel& m) {
+  SingleCopy kukan, times, values;
+  const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
+  group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
+  group.card([&](int32_t& f) { write_card_ngld(m.nLoadGroups, f); });
+  int32_t load_number = 0;
+  for (int32_t g = 0; g < m.nLoadGroups && !group.write_failed(); ++g) {
+    const LoadGroup& load = m.loadGroups[g];
+    ++load_number;
+    write_load_header(group, times, values, load, load_number, load.nItems);
+    if (load.kind == 0) write_force_cards(group, load);
+    else write_disp_cards(group, load);
+  }
+  write_link_cards(group, m);
+}
+
+void write_group3(CardGroup& group, const BinpModel& m) {
+  write_contact_node_and_body_cards(group, m);
+  if (m.nBodies <= 0) return;
+  for (int32_t p = 0; p < m.nBodyPairs && !group.write_failed(); ++p)
+    group.card([&](int32_t& f) { write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f); });
+}
+
+}  // namespace
+
+int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
+                    const std::string& log_name) {
+  BinpModel model;
+  if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v1)) return -1;
+  if (!open_deck_for(deck_name, log_name)) {
+    release_model(&model);
+    return -1;
+  }
+
+  std::unique_ptr<int32_t[]> rubber_flag(new (std::nothrow) int32_t[model.nSolid]());
+  if (!rubber_flag) {
+    int32_t failure_flag = 0;
+    close_deck(failure_flag);
+    log_message(log_name, "\nmemory allocation failure!!\n");
+    release_model(&model);
+    return -1;
+  }
+
+  CardGroup group1;
+  write_group1(group1, model, rubber_flag.get());
+  rubber_flag.reset();
+  if (group1.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  CardGroup group2;
+  write_group2(group2, model);
+  if (group2.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  CardGroup group3;
+  if (model.hasBodies != 0) write_group3(group3, model);
+  if (group3.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  CardGroup group4;
+  group4.card([](int32_t& f) { write_card_end(f); });
+  if (group4.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  // A deck whose last records could not be written out is not complete.
+  int32_t failure_flag = 0;
+  close_deck(failure_flag);
+  release_model(&model);
+  if (failure_flag != 0) return write_error(log_name);
+  log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
+  return 1;
 }

@@ -1,7 +1,316 @@
+// The V2 deck, in five logged stages: mesh (1), control (2) and property
+// cards (3), tested at check point 1; then, with the boundary faces of the
+// solids found for the pressure loads, interval and load cards (4), link and
+// velocity cards (5), tested at check point 2; contact cards (check point 3);
+// END (check point 4).
+
+#include <bit>
+#include <memory>
+#include <new>
+
+#include "cards.h"
+#include "deck_channel.h"
+#include "deck_writer.h"
 #include "log.h"
 #include "solv.h"
+#include "surface.h"
 
-int32_t write_solv2(const std::string&, const std::string&, const std::string& log_name) {
-  log_message(log_name, "\n--- DATA CONVERTER START ---\n");
-  return -1;
+namespace {
+
+bool members_in_range(const int32_t* members, int32_t count, int32_t limit) {
+  for (int32_t i = 0; i < count; ++i)
+    if (members[i] < 0 || members[i] >= limit) return false;
+  return true;
+}
+
+// The V2 deck splits the rubber solids off and tags elements by group: a
+// model whose rubber count or group members leave their element ranges has
+// no meaningful deck and is refused like an unreadable file. (Shell members
+// are not used when the model has no shells.)
+bool acceptable_for_v2(const BinpModel& m) {
+  if (m.nRubb < 0 || m.nRubb > m.nSolid) return false;
+  for (int32_t g = 0; g < m.nElementGroups; ++g) {
+    const ElementGroup& e = m.elementGroups[g];
+    if (!members_in_range(e.solidMembers.get(), e.nSolidMembers, m.nSolid)) return false;
+    if (m.nShell > 0 && !members_in_range(e.shellMembers.get(), e.nShellMembers, m.nShell))
+      return false;
+  }
+  return true;
+}
+
+// rubberFlag, group_number and shell_group_number: the per-element arrays
+// that exist from the deck's opening to check point 1.
+struct ElementTags {
+  std::unique_ptr<int32_t[]> rubberFlag;
+  std::unique_ptr<int32_t[]> group_number;
+  std::unique_ptr<int32_t[]> shell_group_number;  // only when there are shells
+
+  bool create(const BinpModel& m) {
+    rubberFlag.reset(new (std::nothrow) int32_t[m.nSolid]());
+    group_number.reset(new (std::nothrow) int32_t[m.nSolid]());
+    if (m.nShell >= 1) shell_group_number.reset(new (std::nothrow) int32_t[m.nShell]());
+    return rubberFlag && group_number && (m.nShell < 1 || shell_group_number);
+  }
+
+  // The last nRubb solids are rubber; every element listed by a group takes
+  // the 1-based number of the last group that lists it.
+  void set(const BinpModel& m) {
+    for (int32_t i = m.nSolid - m.nRubb; i < m.nSolid; ++i) rubberFlag[i] = 1;
+    for (int32_t g = 0; g < m.nElementGroups; ++g) {
+      const ElementGroup& e = m.elementGroups[g];
+      for (int32_t k = 0; k < e.nSolidMembers; ++k) group_number[e.solidMembers[k]] = g + 1;
+      if (m.nShell > 0)
+        for (int32_t k = 0; k < e.nShellMembers; ++k) shell_group_number[e.shellMembers[k]] = g + 1;
+    }
+  }
+
+  void release() {
+    release_buffer(&rubberFlag);
+    release_buffer(&group_number);
+    release_buffer(&shell_group_number);
+  }
+};
+
+void write_mesh(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
+  group.card([&](int32_t& f) { write_card_title2(f); });
+  group.card([&](int32_t& f) { write_card_node(m.nNodes, m.nodeXyz.get(), f); });
+  const int32_t n_plain = m.nSolid - m.nRubb;
+  group.card([&](int32_t& f) { write_card_cntel5(n_plain, m.nShell, m.nGapV2, m.nRubb, m.nTruss, f); });
+  group.card([&](int32_t& f) { write_card_solid(m.nSolid, tags.rubberFlag.get(), m.solidConn.get(), f); });
+  if (m.nShell > 0)
+    group.card([&](int32_t& f) { write_card_shell(m.nShell, m.shellConn.get(), m.shellThickness.get(), f); });
+  if (m.nGapV2 > 0) group.card([&](int32_t& f) { write_card_gap2(m.nGapV2, m.gapV2Data.get(), f); });
+  if (m.nTruss > 0)
+    group.card([&](int32_t& f) {
+      const int32_t preceding = 0;
+      write_card_truss(preceding, m.nTruss, m.trussNodes.get(), f);
+    });
+}
+
+void write_control(CardGroup& group, const ControlBlock& c) {
+  const int32_t opts[3] = {c.cntrlOpt1, c.cntrlOpt2, c.cntrlOpt3};
+  const int32_t cntr3_456[3] = {c.cntr3Int4, c.cntr3Int5, c.cntr3Int6};
+  const int32_t cntr3_123[3] = {c.cntr3Int1, c.cntr3Int2, c.cntr3Int3};
+  const float real1 = static_cast<float>(c.cntrlReal1);
+  const float int7 = static_cast<float>(c.cntrlInt7);
+  group.card([&](int32_t& f) {
+    write_card_cntrl2(c.cntrlMode, opts, c.cntrlInt1, real1, c.cntrlInt3, c.cntrlInt4, c.cntrlInt6,
+                      int7, c.cntrlReal4, c.cntr2Real1, c.cntr2Int1, c.cntr2Int2, c.cntr2Int3,
+                      c.cntr2Int4, c.cntr2Int5, cntr3_456, cntr3_123, c.cntr3Int7, c.cntr3Int8, f);
+  });
+  group.card([&](int32_t& f) {
+    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
+                     c.prpl2Int1, f);
+  });
+  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
+  group.card([&](int32_t& f) {
+    const float zero = 0.0f;
+    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
+  });
+}
+
+void write_properties(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
+  const auto& x = m.solidExtra;
+  const int32_t n_plain = m.nSolid - m.nRubb;
+  if (n_plain > 0)
+    group.card([&](int32_t& f) {
+      write_card_propt_solid2(n_plain, m.solidAttr1.get(), tags.group_number.get(), m.solidAttr2.get(),
+                              x[0].get(), x[1].get(), x[2].get(), x[3].get(), x[4].get(), x[5].get(),
+                              x[6].get(), x[10].get(), x[11].get(), x[9].get(), f);
+    });
+  if (m.nShell > 0) {
+    const auto& s = m.shellExtra;
+    group.card([&](int32_t& f) {
+      write_card_propt_shell2(m.nShell, m.shellAttr1.get(), tags.shell_group_number.get(),
+                              m.shellAttr2.get(), s[0].get(), s[1].get(), s[2].get(), s[3].get(),
+                              s[4].get(), s[5].get(), s[6].get(), s[10].get(), s[11].get(),
+                              s[9].get(), f);
+    });
+  }
+  if (m.nRubb > 0) {
+    const int32_t j = n_plain;  // the first rubber solid
+    group.card([&](int32_t& f) {
+      write_card_propt_rubb(m.nRubb, m.solidAttr1.get() + j, tags.group_number.get() + j,
+                            x[2].get() + j, x[3].get() + j, x[0].get() + j, x[5].get() + j,
+                            x[10].get() + j, x[11].get() + j, f);
+    });
+  }
+  if (m.nTruss > 0) {
+    group.card([&](int32_t& f) { write_card_propt_truss(m.nTruss, m.trussTableNo.get(), f); });
+    for (int32_t t = 0; t < m.nTrussTables && !group.write_failed(); ++t) {
+      // The header's table number travels in a 32-bit real slot holding the
+      // integer's bits; its integer field prints those bits.
+      const float table_number = std::bit_cast<float>(int32_t{t + 1});
+      group.card([&](int32_t& f) {
+        write_card_trstb(table_number, m.trussTableLen[t], m.trussTables[t].get(), f);
+      });
+    }
+  }
+}
+
+struct BoundaryFaces {
+  int32_t count = 0;
+  std::unique_ptr<int32_t[]> elements;
+  std::unique_ptr<int32_t[]> nodes;
+  std::unique_ptr<int32_t[]> selection;  // positions, refilled per pressure group
+
+  void release() {
+    release_buffer(&elements);
+    release_buffer(&nodes);
+    release_buffer(&selection);
+  }
+};
+
+void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
+  SingleCopy kukan, times, values;
+  const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
+  group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
+  group.card([&](int32_t& f) { write_card_ngld(m.nLoadGroups, f); });
+  int32_t load_number = 0;
+  for (int32_t g = 0; g < m.nLoadGroups && !group.write_failed(); ++g) {
+    const LoadGroup& load = m.loadGroups[g];
+    switch (load.kind) {
+      case 0:
+        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        write_force_cards(group, load);
+        break;
+      case 1:
+        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        write_disp_cards(group, load);
+        break;
+      case 2: {
+        const int32_t selected = select_pressure_faces(load.nItems, load.itemNodes.get(), faces.count,
+                                                       faces.nodes.get(), faces.selection.get());
+        write_load_header(group, times, values, load, ++load_number, selected);
+        const float pressure = load.itemValues[0][0];
+        for (int32_t k = 0; k < selected && !group.write_failed(); ++k) {
+          const int32_t* face = &faces.nodes[3 * faces.selection[k]];
+          group.card([&](int32_t& f) { write_card_press(face[0], face[1], face[2], pressure, f); });
+        }
+        break;
+      }
+      case 3:
+        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        for (int32_t i = 0; i < load.nItems && !group.write_failed(); ++i)
+          group.card([&](int32_t& f) {
+            write_card_dirfc(load.itemNodes[i], load.dirA, load.dirB, load.itemValues[0][i], f);
+          });
+        break;
+      default:
+        // No card for this kind: the deck goes on, and the group counts as a failure.
+        group.count_failure();
+        break;
+    }
+  }
+}
+
+void write_links_and_velocities(CardGroup& group, const BinpModel& m) {
+  write_link_cards(group, m);
+  for (int32_t g = 0; g < m.nElementGroups && !group.write_failed(); ++g) {
+    const int32_t group_number = g + 1;
+    group.card([&](int32_t& f) { write_card_vel(group_number, m.elementGroups[g].velocity, f); });
+  }
+}
+
+void write_contact(CardGroup& group, const BinpModel& m) {
+  write_contact_node_and_body_cards(group, m);
+  if (m.nBodies <= 0) return;
+  for (int32_t p = 0; p < m.nBodyPairs && !group.write_failed(); ++p)
+    group.card([&](int32_t& f) {
+      write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
+                        m.bodyPairValue2[p], f);
+    });
+}
+
+}  // namespace
+
+int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
+                    const std::string& log_name) {
+  BinpModel model;
+  if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v2)) return -1;
+  if (!open_deck_for(deck_name, log_name)) {
+    release_model(&model);
+    return -1;
+  }
+
+  ElementTags tags;
+  if (!tags.create(model)) {
+    int32_t failure_flag = 0;
+    close_deck(failure_flag);
+    log_message(log_name, "\nmemory allocation failure!!\n");
+    tags.release();
+    release_model(&model);
+    return -1;
+  }
+  tags.set(model);
+  log_message(log_name, "\n--- SET SOLID FLAG COMPLETE ---\n");
+
+  CardGroup stages123;
+  write_mesh(stages123, model, tags);
+  log_message(log_name, "WRITE 1 COMPLETE\n");
+  if (model.controlBlock.cntr2Int5 == 1) model.controlBlock.cntr2Int5 = 3;
+  write_control(stages123, model.controlBlock);
+  log_message(log_name, "WRITE 2 COMPLETE\n");
+  write_properties(stages123, model, tags);
+  tags.release();
+  if (stages123.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+  log_message(log_name, "WRITE 3 COMPLETE\n");
+
+  BoundaryFaces faces;
+  if (extract_surface(model.nNodes, model.nSolid, model.solidConn.get(), nullptr, &faces.count,
+                      &faces.elements, &faces.nodes) != 1) {
+    int32_t failure_flag = 0;
+    close_deck(failure_flag);
+    log_message(log_name, "\n### ERROR!! Extract Surface Error !\n");
+    release_model(&model);
+    return -1;
+  }
+  faces.selection.reset(new (std::nothrow) int32_t[faces.count]);
+  if (!faces.selection) {
+    int32_t failure_flag = 0;
+    close_deck(failure_flag);
+    log_message(log_name, "\n### ERROR!! Memory Allocation Failure !\n");
+    faces.release();
+    release_model(&model);
+    return -1;
+  }
+
+  CardGroup stages45;
+  write_loads(stages45, model, faces);
+  faces.release();
+  log_message(log_name, "WRITE 4 COMPLETE\n");
+  write_links_and_velocities(stages45, model);
+  if (stages45.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  CardGroup contact;
+  if (model.hasBodies != 0) write_contact(contact, model);
+  if (contact.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  CardGroup end;
+  end.card([](int32_t& f) { write_card_end(f); });
+  if (end.failed()) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+
+  // A deck whose last records could not be written out is not complete.
+  int32_t failure_flag = 0;
+  close_deck(failure_flag);
+  if (failure_flag != 0) {
+    release_model(&model);
+    return write_error(log_name);
+  }
+  log_message(log_name, "WRITE 5 COMPLETE\n");
+  release_model(&model);
+  log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
+  return 1;
 }

@@ -1,0 +1,117 @@
+#include "deck_writer.h"
+
+#include <algorithm>
+
+#include "binp_reader.h"
+#include "cards.h"
+#include "deck_channel.h"
+#include "log.h"
+
+const float* SingleCopy::of(const double* values, int32_t n) {
+  if (n > static_cast<int32_t>(copy_.size())) copy_.resize(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) copy_[i] = static_cast<float>(values[i]);
+  return copy_.data();
+}
+
+int32_t dof_code(const int32_t* dof) {
+  uint32_t code = 0;
+  for (int k = 0; k < 6; ++k) code = code * 10u + static_cast<uint32_t>(dof[k]);
+  return static_cast<int32_t>(code);
+}
+
+bool read_model_for_deck(BinpModel& model, const std::string& model_name,
+                         const std::string& log_name, bool (*acceptable)(const BinpModel&)) {
+  init_model(&model);
+  log_message(log_name, "\n--- DATA CONVERTER START ---\n");
+  const bool read = read_binp(model_name.c_str(), model) == 1;
+  if (!read || !acceptable(model)) {
+    if (read) release_model(&model);
+    log_message(log_name,
+                fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n", {model_name}));
+    return false;
+  }
+  log_message(log_name, fill_message("   nNodes = %d\n", {std::to_string(model.nNodes)}));
+  log_message(log_name, fill_message("   nSolid(nRubb) = %d(%d)\n",
+                                     {std::to_string(model.nSolid), std::to_string(model.nRubb)}));
+  log_message(log_name, fill_message("   nShell = %d\n", {std::to_string(model.nShell)}));
+  return true;
+}
+
+bool open_deck_for(const std::string& deck_name, const std::string& log_name) {
+  int32_t failure_flag = 0;
+  const int32_t length = static_cast<int32_t>(deck_name.size());
+  open_deck(deck_name.c_str(), length, failure_flag);
+  if (failure_flag == 0) return true;
+  log_message(log_name, fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
+  return false;
+}
+
+int32_t write_error(const std::string& log_name) {
+  int32_t failure_flag = 0;
+  close_deck(failure_flag);
+  log_message(log_name, "\n### ERROR!! ###\nOT-NAME is Write-Error !\n");
+  return -1;
+}
+
+void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
+                       const LoadGroup& load, int32_t load_number, int32_t third) {
+  group.card([&](int32_t& f) { write_card_nload(load_number, load.nCurve, third, f); });
+  const float* t = times.of(load.curveTime.get(), load.nCurve);
+  const float* v = values.of(load.curveValue.get(), load.nCurve);
+  group.card([&](int32_t& f) { write_card_tblld(load.nCurve, t, v, f); });
+}
+
+void write_force_cards(CardGroup& group, const LoadGroup& load) {
+  const auto& c = load.itemValues;
+  for (int32_t i = 0; i < load.nItems && !group.write_failed(); ++i)
+    group.card([&](int32_t& f) {
+      write_card_force(load.itemNodes[i], c[0][i], c[1][i], c[2][i], c[3][i], c[4][i], c[5][i], f);
+    });
+}
+
+void write_disp_cards(CardGroup& group, const LoadGroup& load) {
+  const auto& c = load.itemValues;
+  for (int32_t i = 0; i < load.nItems && !group.write_failed(); ++i)
+    group.card([&](int32_t& f) { write_card_disp(load.itemNodes[i], c[0][i], c[1][i], c[2][i], f); });
+}
+
+void write_link_cards(CardGroup& group, const BinpModel& model) {
+  group.card([&](int32_t& f) { write_card_nglk(model.nLinkGroups, f); });
+  for (int32_t l = 0; l < model.nLinkGroups && !group.write_failed(); ++l) {
+    const LinkGroup& link = model.linkGroups[l];
+    const int32_t link_number = l + 1;
+    const int32_t code = dof_code(link.dof);
+    group.card([&](int32_t& f) { write_card_plnk(link_number, link.nLinkNodes, link.linkNodes.get(), code, f); });
+  }
+}
+
+void write_contact_node_and_body_cards(CardGroup& group, const BinpModel& model) {
+  if (model.nContactPairs > 0)
+    group.card([&](int32_t& f) { write_card_splnk(model.nContactPairs, model.contactPairs.get(), f); });
+  if (model.nBodies <= 0) return;
+  group.card([&](int32_t& f) { write_card_nbody(model.nBodies, f); });
+  for (int32_t b = 0; b < model.nBodies && !group.write_failed(); ++b)
+    group.card([&](int32_t& f) {
+      write_card_body(model.bodyId[b], model.bodyTriCount[b], model.bodyTriNodes[b].get(), f);
+    });
+}
+
+int32_t select_pressure_faces(int32_t list_count, const int32_t* node_list, int32_t face_count,
+                              const int32_t* face_nodes, int32_t* selection) {
+  if (list_count <= 0) return 0;
+  std::vector<int32_t> sorted(node_list, node_list + list_count);
+  std::sort(sorted.begin(), sorted.end());
+  const auto entries = [&](int32_t node) {
+    const auto range = std::equal_range(sorted.begin(), sorted.end(), node);
+    return range.second - range.first;
+  };
+  int32_t selected = 0;
+  for (int32_t f = 0; f < face_count; ++f) {
+    const int32_t a = face_nodes[3 * f], b = face_nodes[3 * f + 1], c = face_nodes[3 * f + 2];
+    auto matches = entries(a);
+    if (b != a) matches += entries(b);
+    if (c != a && c != b) matches += entries(c);
+    if (matches >= 3) selection[selected++] = f;
+  }
+  return selected;
+}

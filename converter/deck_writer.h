@@ -1,0 +1,87 @@
+#pragma once
+// What the V1 and V2 deck writers share: the model's read and the deck's open,
+// the failure count of a card group, single-precision copies, and the card
+// groups both generations write alike.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model.h"
+
+// Counts the card writers of one group that reported a failed write. Once a
+// writer has failed (and so closed the deck), no further writer of the group
+// is called; the group's check point then reports the failure.
+class CardGroup {
+ public:
+  // Calls `writer(failure_flag)` unless an earlier writer failed a write.
+  template <class Writer>
+  void card(Writer&& writer) {
+    if (write_failed_) return;
+    int32_t failure_flag = 0;
+    writer(failure_flag);
+    if (failure_flag != 0) {
+      ++failures_;
+      write_failed_ = true;
+    }
+  }
+  // A failure that is not a failed write (the deck stays open).
+  void count_failure() { ++failures_; }
+  bool write_failed() const { return write_failed_; }
+  bool failed() const { return failures_ > 0; }
+
+ private:
+  int32_t failures_ = 0;
+  bool write_failed_ = false;
+};
+
+// Nearest single-precision copies of float64 values, made just before the
+// card that prints them; the copy grows with the longest input.
+class SingleCopy {
+ public:
+  const float* of(const double* values, int32_t n);
+
+ private:
+  std::vector<float> copy_ = std::vector<float>(12);
+};
+
+// dof_code of a link group: d1 x 100000 + ... + d6, wrapping as int32 does.
+int32_t dof_code(const int32_t* dof);
+
+// Clears the model, logs the start, reads the model file and logs the three
+// count lines. false (with the message logged, nothing held) when the file
+// cannot be read or `acceptable` refuses the model.
+bool read_model_for_deck(BinpModel& model, const std::string& model_name,
+                         const std::string& log_name, bool (*acceptable)(const BinpModel&));
+
+// Opens the deck; false (with the message logged) when it cannot be opened.
+bool open_deck_for(const std::string& deck_name, const std::string& log_name);
+
+// The deck writers' end after a failed check point: the deck closed, the
+// write-error message logged. Returns -1.
+int32_t write_error(const std::string& log_name);
+
+// The load-curve cards of one group: NLOAD with `third` as its item count,
+// then TBLLD with the curve narrowed to single precision.
+void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
+                       const LoadGroup& load, int32_t load_number, int32_t third);
+
+// FORCE cards of a kind-0 group, DISP cards of a kind-1 group.
+void write_force_cards(CardGroup& group, const LoadGroup& load);
+void write_disp_cards(CardGroup& group, const LoadGroup& load);
+
+// NGLK and, per link group, NPLNK and its PLNK cards.
+void write_link_cards(CardGroup& group, const BinpModel& model);
+
+// SPLNK, NBODY and the bodies with their CSURF cards, when the model has a
+// contact section; the body pairs are the generation's own.
+void write_contact_node_and_body_cards(CardGroup& group, const BinpModel& model);
+
+// The boundary faces a pressure group covers, as positions in the face list,
+// in face-list order: a face is covered when the group's node list holds its
+// nodes as face_in_node_list decides (each list entry counting once), found
+// here by counting the list's entries per node, so that a group over a whole
+// boundary costs no more than a sort of its list. Returns the number written
+// to `selection`, which has room for `face_count` positions.
+int32_t select_pressure_faces(int32_t list_count, const int32_t* node_list, int32_t face_count,
+                              const int32_t* face_nodes, int32_t* selection);
