@@ -15,7 +15,8 @@
 // What the deck writers rely on and the reader does not test:
 //   0 <= nRubb <= nSolid, every solidMembers entry in 0..nSolid-1 and every
 //   shellMembers entry in 0..nShell-1 (only the V2 deck uses them).
-// The reader does guarantee 0 <= nKukan <= kKukanCapacity.
+// The reader does guarantee 0 <= nKukan <= kKukanCapacity. A load curve may
+// have any number of points (nCurve >= 0).
 
 #include <bit>
 #include <cstdint>
