@@ -64,7 +64,8 @@ inline void expect_same_text(const std::string& actual, const std::string& expec
   for (size_t i = 0; i < a.size() && i < e.size() && reported < 8; ++i) {
     if (a[i] == e[i]) continue;
     ++reported;
-    EXPECT_EQ(a[i], e[i]) << "record " << i + 1;
+    // Records of a deck are at most 110 characters; anything longer is cut.
+    EXPECT_EQ(a[i].substr(0, 200), e[i].substr(0, 200)) << "record " << i + 1;
   }
   EXPECT_EQ(a.size(), e.size()) << "number of records";
   EXPECT_TRUE(actual == expected) << "the files differ";
