@@ -1,4 +1,76 @@
-#include "main_form.h"
+#include <optional>
+#include <string>
 
-// The execution: creates the folders and copies the files of the update.
-void TMainForm::ExecuteBtnClick(TObject* /*Sender*/) {}
+#include "main_form.h"
+#include "paths.h"
+#include "result_form.h"
+#include "windows_api.h"
+
+namespace {
+
+// Creates one folder of DirList in the product folder and gives its line.
+// Only the last folder of the path is created. An entry that is absolute or
+// climbs out with ".." fails, so nothing is made outside the product folder.
+std::string CreateListedFolder(const std::string& inst_dir, const std::string& entry, int& fail_count) {
+  const std::optional<std::string> path = EntryPath(inst_dir, entry);
+  if (path && DirectoryExists(*path)) return "  ディレクトリ作成をスキップしました ( " + entry + " )";
+  if (path && CreateDir(*path)) return "  ディレクトリ作成に成功しました ( " + entry + " )";
+  ++fail_count;
+  return "  ディレクトリ作成に失敗しました ( " + entry + " )";
+}
+
+// Copies one file of NewList or UpdList from the package into the product
+// folder, replacing a file of the same name, and gives its line, which names
+// the target's last component: "bin\pc11\a.dll" -> "a.dll". The copy makes no
+// folder, and an entry that is absolute or climbs out with ".." fails.
+std::string CopyListedFile(const std::string& update_dir, const std::string& inst_dir, const std::string& entry,
+                           int& fail_count) {
+  const std::string name = ExtractFileName(inst_dir + entry);
+  const std::optional<std::string> source = EntryPath(update_dir, entry);
+  const std::optional<std::string> target = EntryPath(inst_dir, entry);
+  if (source && target && CopyFileA(source->c_str(), target->c_str(), false) != 0)
+    return "  コピーに成功しました ( " + name + " )";
+  ++fail_count;
+  return "  コピーに失敗しました ( " + name + " )";
+}
+
+}  // namespace
+
+// The execution: creates the folders and copies the files of the update into
+// the chosen product folder, shows every step in the result window, and
+// closes the main window when the user closes it. A failed step is counted
+// and listed; the next step follows.
+void TMainForm::ExecuteBtnClick(TObject* /*Sender*/) {
+  FailCount = 0;
+  {
+    // The logs live until the result window has closed, however this ends.
+    struct ReleaseLogs {
+      TMainForm& form;
+      ~ReleaseLogs() {
+        for (TStringList** log : {&form.DirLog, &form.NewLog, &form.UpdLog}) {
+          delete *log;
+          *log = nullptr;
+        }
+      }
+    } release{*this};
+    DirLog = new TStringList;
+    NewLog = new TStringList;
+    UpdLog = new TStringList;
+
+    DirLog->Add("ディレクトリ更新数 : " + IntToStr(DirList.Count));
+    for (int i = 0; i < UsedEntries(DirList); ++i)
+      NewLog->Add(CreateListedFolder(InstDir, DirList.Names[i], FailCount));
+
+    NewLog->Add("新規ファイル　ファイル数 : " + IntToStr(NewList.Count));
+    for (int i = 0; i < UsedEntries(NewList); ++i)
+      NewLog->Add(CopyListedFile(UpdateDir, InstDir, NewList.Names[i], FailCount));
+
+    UpdLog->Add("入替ファイル　ファイル数 : " + IntToStr(UpdList.Count));
+    for (int i = 0; i < UsedEntries(UpdList); ++i)
+      UpdLog->Add(CopyListedFile(UpdateDir, InstDir, UpdList.Names[i], FailCount));
+
+    ResultForm->MainFormRef = this;
+    ResultForm->ShowModal();
+  }
+  Close();
+}
