@@ -1,0 +1,241 @@
+// The execution against real folders, and the result window.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file_fixture.h"
+#include "test_support.h"
+
+using file_fixture::AsUnprivilegedUser;
+using file_fixture::names_in;
+using file_fixture::read_file;
+using file_fixture::ScratchFolder;
+using file_fixture::write_file;
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+void SetList(FileList& list, int count, const Lines& names) {
+  list.Count = count;
+  for (size_t i = 0; i < names.size(); ++i) list.Names[i] = names[i];
+}
+
+// The package lies in root/package/, the product folder in root/site/product/,
+// so an entry that climbs out of either lands in a different place.
+class Execution : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_.at("package"));
+    fs::create_directories(root_.at("site/product"));
+    ResultForm = new TResultForm(Application);
+    form_ = CreateMainFormIn(package());
+    MainFormFields f{*form_};
+    f.InstDir() = product();
+    f.InstChecked() = true;
+    form_->Show();
+  }
+  void TearDown() override {
+    delete form_;
+    delete ResultForm;
+    ResultForm = nullptr;
+  }
+
+  std::string package() const { return root_.folder() + "package/"; }
+  std::string product() const { return root_.folder() + "site/product/"; }
+  MainFormFields fields() { return MainFormFields{*form_}; }
+
+  // Runs the execution and returns the result window's lines as it showed
+  // them; the user then closes it with its button.
+  Lines Execute() {
+    Lines shown;
+    bool showing = false;
+    QTimer::singleShot(0, [&] {
+      showing = ResultForm->Showing();
+      shown = LinesOf(*ResultForm->ResultList->Lines);
+      ResultForm->BitBtn1->Click();
+    });
+    form_->ExecuteBtnClick(form_);
+    EXPECT_TRUE(showing);
+    return shown;
+  }
+
+  ScratchFolder root_;
+  ScriptedDialogsScope dialogs_;
+  TMainForm* form_ = nullptr;
+};
+
+TEST_F(Execution, FoldersAreSkippedCreatedOrFailed) {
+  fs::create_directories(product() + "exists");
+  const std::string absolute = root_.at("absolute");
+  SetList(fields().DirList(), 7, {"exists", "new", "new\\sub", "missing\\sub", "..\\outside", absolute, "\\rooted"});
+  const Lines shown = Execute();
+
+  EXPECT_EQ(shown, (Lines{
+                       "###  更新結果  ###",
+                       "ディレクトリ更新数 : 7",
+                       "  ディレクトリ作成をスキップしました ( exists )",
+                       "  ディレクトリ作成に成功しました ( new )",
+                       "  ディレクトリ作成に成功しました ( new\\sub )",
+                       "  ディレクトリ作成に失敗しました ( missing\\sub )",
+                       "  ディレクトリ作成に失敗しました ( ..\\outside )",
+                       "  ディレクトリ作成に失敗しました ( " + absolute + " )",
+                       "  ディレクトリ作成に失敗しました ( \\rooted )",
+                       "新規ファイル　ファイル数 : 0",
+                       "入替ファイル　ファイル数 : 0",
+                       "",
+                       "更新に失敗したファイルがあります",
+                   }));
+  EXPECT_EQ(fields().FailCount(), 4);
+  EXPECT_TRUE(fs::is_directory(product() + "new/sub"));
+  EXPECT_FALSE(fs::exists(product() + "missing"));
+  EXPECT_EQ(names_in(root_.path()), (Lines{"package", "site"}));
+  EXPECT_EQ(names_in(root_.at("site")), (Lines{"product"}));
+}
+
+TEST_F(Execution, FilesAreCopiedOverwrittenOrFailed) {
+  write_file(package() + "bin/pc11/a.dll", "a new");
+  write_file(package() + "b.txt", "b new");
+  write_file(package() + "nodir/c.dll", "c");
+  write_file(package() + "bin/korvo.exe", "korvo new");
+  fs::permissions(package() + "bin/korvo.exe", fs::perms(0755));
+  write_file(root_.at("escaped.dll"), "outside the package");
+  write_file(root_.at("absolute.dll"), "outside the package");
+  fs::create_directories(product() + "bin/pc11");
+  write_file(product() + "b.txt", "b old");
+  write_file(product() + "bin/korvo.exe", "korvo old");
+  fs::permissions(product() + "bin/korvo.exe", fs::perms(0644));
+
+  SetList(fields().NewList(), 5, {"bin\\pc11\\a.dll", "b.txt", "nodir\\c.dll", "missing.dll", "..\\escaped.dll"});
+  SetList(fields().UpdList(), 2, {"bin\\korvo.exe", root_.at("absolute.dll")});
+  const Lines shown = Execute();
+
+  EXPECT_EQ(shown, (Lines{
+                       "###  更新結果  ###",
+                       "ディレクトリ更新数 : 0",
+                       "新規ファイル　ファイル数 : 5",
+                       "  コピーに成功しました ( a.dll )",
+                       "  コピーに成功しました ( b.txt )",
+                       "  コピーに失敗しました ( c.dll )",  // its folder is neither there nor listed
+                       "  コピーに失敗しました ( missing.dll )",
+                       "  コピーに失敗しました ( escaped.dll )",
+                       "入替ファイル　ファイル数 : 2",
+                       "  コピーに成功しました ( korvo.exe )",
+                       "  コピーに失敗しました ( absolute.dll )",
+                       "",
+                       "更新に失敗したファイルがあります",
+                   }));
+  EXPECT_EQ(fields().FailCount(), 4);
+  EXPECT_EQ(read_file(product() + "bin/pc11/a.dll"), "a new");
+  EXPECT_EQ(read_file(product() + "b.txt"), "b new");
+  EXPECT_EQ(read_file(product() + "bin/korvo.exe"), "korvo new");
+  EXPECT_EQ(fs::status(product() + "bin/korvo.exe").permissions(), fs::perms(0755));
+  EXPECT_EQ(names_in(product()), (Lines{"b.txt", "bin"}));
+  EXPECT_EQ(names_in(root_.at("site")), (Lines{"product"}));
+  EXPECT_EQ(read_file(root_.at("absolute.dll")), "outside the package");
+}
+
+TEST_F(Execution, CountsOfZeroOrLessHandleNothing) {
+  SetList(fields().DirList(), -2, {"would-be-folder"});
+  SetList(fields().NewList(), 0, {"would-be-file"});
+  SetList(fields().UpdList(), -5, {"would-be-file"});
+  write_file(package() + "would-be-file", "x");
+  EXPECT_EQ(Execute(), (Lines{
+                           "###  更新結果  ###",
+                           "ディレクトリ更新数 : -2",
+                           "新規ファイル　ファイル数 : 0",
+                           "入替ファイル　ファイル数 : -5",
+                           "",
+                           "更新に成功しました",
+                       }));
+  EXPECT_EQ(fields().FailCount(), 0);
+  EXPECT_TRUE(names_in(product()).empty());
+}
+
+TEST_F(Execution, ReadOnlyTargetFolderFailsAndKeepsItsFiles) {
+  write_file(package() + "locked/a.dll", "new");
+  write_file(package() + "free.dll", "new");
+  write_file(product() + "locked/a.dll", "old");
+  fs::permissions(product(), fs::perms(0777));
+  fs::permissions(product() + "locked", fs::perms(0555));
+  SetList(fields().DirList(), 1, {"locked\\sub"});
+  SetList(fields().NewList(), 2, {"locked\\a.dll", "free.dll"});
+  Lines shown;
+  {
+    AsUnprivilegedUser as_user;
+    shown = Execute();
+  }
+  EXPECT_EQ(shown, (Lines{
+                       "###  更新結果  ###",
+                       "ディレクトリ更新数 : 1",
+                       "  ディレクトリ作成に失敗しました ( locked\\sub )",
+                       "新規ファイル　ファイル数 : 2",
+                       "  コピーに失敗しました ( a.dll )",
+                       "  コピーに成功しました ( free.dll )",
+                       "入替ファイル　ファイル数 : 0",
+                       "",
+                       "更新に失敗したファイルがあります",
+                   }));
+  EXPECT_EQ(fields().FailCount(), 2);
+  EXPECT_EQ(names_in(product() + "locked"), Lines{"a.dll"});
+  EXPECT_EQ(read_file(product() + "locked/a.dll"), "old");
+  EXPECT_EQ(read_file(product() + "free.dll"), "new");
+}
+
+TEST_F(Execution, EndsWithTheLogsReleasedAndTheMainWindowClosed) {
+  write_file(package() + "new/a.dll", "a");
+  write_file(package() + "bin/b.dll", "b");
+  write_file(product() + "bin/b.dll", "old b");
+  SetList(fields().DirList(), 1, {"new"});
+  SetList(fields().NewList(), 1, {"new\\a.dll"});
+  SetList(fields().UpdList(), 1, {"bin\\b.dll"});
+  ASSERT_TRUE(form_->Showing());
+
+  EXPECT_EQ(Execute(), (Lines{
+                           "###  更新結果  ###",
+                           "ディレクトリ更新数 : 1",
+                           "  ディレクトリ作成に成功しました ( new )",
+                           "新規ファイル　ファイル数 : 1",
+                           "  コピーに成功しました ( a.dll )",
+                           "入替ファイル　ファイル数 : 1",
+                           "  コピーに成功しました ( b.dll )",
+                           "",
+                           "更新に成功しました",
+                       }));
+  EXPECT_EQ(fields().FailCount(), 0);
+  EXPECT_EQ(fields().DirLog(), nullptr);
+  EXPECT_EQ(fields().NewLog(), nullptr);
+  EXPECT_EQ(fields().UpdLog(), nullptr);
+  EXPECT_EQ(ResultFormFields{*ResultForm}.MainFormRef(), form_);
+  EXPECT_FALSE(ResultForm->Showing());
+  EXPECT_FALSE(form_->Showing());
+  EXPECT_TRUE(dialogs_->messages.empty());
+  EXPECT_TRUE(dialogs_->exceptions.empty());
+}
+
+TEST(ResultWindow, Layout) {
+  TResultForm form(nullptr);
+  EXPECT_EQ(ResultFormFields{form}.MainFormRef(), nullptr);
+  EXPECT_EQ(form.Caption.Get(), "更新結果リスト");
+  EXPECT_EQ(form.ClientWidth.Get(), 396);
+  EXPECT_EQ(form.ClientHeight.Get(), 256);
+  EXPECT_EQ(form.BorderStyle.Get(), bsDialog);
+  EXPECT_EQ(form.FormStyle.Get(), fsStayOnTop);
+  EXPECT_EQ(form.Position.Get(), poMainFormCenter);
+  const TMemo& memo = *form.ResultList;
+  EXPECT_EQ((std::vector<int>{memo.Left(), memo.Top(), memo.Width(), memo.Height()}),
+            (std::vector<int>{8, 8, 377, 201}));
+  EXPECT_FALSE(memo.ReadOnly.Get());
+  EXPECT_EQ(memo.ScrollBars.Get(), ssNone);
+  EXPECT_TRUE(memo.WordWrap.Get());
+  const TBitBtn& close = *form.BitBtn1;
+  EXPECT_EQ((std::vector<int>{close.Left(), close.Top(), close.Width(), close.Height()}),
+            (std::vector<int>{152, 216, 75, 33}));
+  EXPECT_EQ(close.Caption.Get(), "閉じる");
+  EXPECT_EQ(close.Kind.Get(), bkClose);
+}
+
+}  // namespace
