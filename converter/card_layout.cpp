@@ -220,15 +220,15 @@ class Parser {
 };
 
 // ---------------------------------------------------------------------------
-// Output of one field. Every writer fills exactly `w` columns at dst.
+// Output of one field. The record's copy of the blank record already holds
+// blanks in every field, so a writer puts only the text, right-justified in
+// its w columns at dst, or w asterisks.
 
 void fill_stars(char* dst, int32_t w) { std::memset(dst, '*', static_cast<std::size_t>(w)); }
 
 // Right-justifies text of length n (n <= w) in w columns.
 void put_right(char* dst, int32_t w, const char* text, std::size_t n) {
-  const std::size_t pad = static_cast<std::size_t>(w) - n;
-  std::memset(dst, ' ', pad);
-  std::memcpy(dst + pad, text, n);
+  std::memcpy(dst + (static_cast<std::size_t>(w) - n), text, n);
 }
 
 // I5 of -1234: "-1234"; I6.6 of 1000: "001000"; I1 of 10: "*".
@@ -240,12 +240,9 @@ void put_integer(char* dst, int32_t w, int32_t m, int64_t v) {
   const int32_t shown = std::max(n, m);
   const int32_t len = shown + (v < 0 ? 1 : 0);
   if (len > w) return fill_stars(dst, w);
-  char* p = dst;
-  std::memset(p, ' ', static_cast<std::size_t>(w - len));
-  p += w - len;
+  char* p = dst + (w - len);
   if (v < 0) *p++ = '-';
-  std::memset(p, '0', static_cast<std::size_t>(shown - n));
-  p += shown - n;
+  for (int32_t z = n; z < shown; ++z) *p++ = '0';
   std::memcpy(p, digits, static_cast<std::size_t>(n));
 }
 
@@ -264,71 +261,78 @@ void put_not_finite(char* dst, int32_t w, bool nan, bool negative) {
   put_right(dst, w, text.data(), text.size());
 }
 
+// The exponent part: "E+02" for -99..99, "-120" (no letter) to -999..999.
+// False beyond.
+bool exponent_part(char* part, int32_t exponent) {
+  const int32_t ae = exponent < 0 ? -exponent : exponent;
+  const char sign = exponent < 0 ? '-' : '+';
+  if (ae <= 99) {
+    part[0] = 'E';
+    part[1] = sign;
+    part[2] = static_cast<char>('0' + ae / 10);
+    part[3] = static_cast<char>('0' + ae % 10);
+    return true;
+  }
+  if (ae > 999) return false;
+  part[0] = sign;
+  part[1] = static_cast<char>('0' + ae / 100);
+  part[2] = static_cast<char>('0' + ae / 10 % 10);
+  part[3] = static_cast<char>('0' + ae % 10);
+  return true;
+}
+
 template <class T>
 void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   if (!std::isfinite(v)) return put_not_finite(dst, w, std::isnan(v), std::signbit(v));
   // Significant digits: d without a scale (0.ddd), d + 1 with 1P (d.ddd).
   const int32_t significant = scaled ? d + 1 : d;
+  // The mantissa as to_chars writes it: first digit, point, the others.
   char buf[kMaxWidth + 16];
-  char* digits = buf;  // the significant digits, point removed
   int32_t exponent = 0;
-  bool negative = false;
+  const bool negative = v < 0;
   if (v == 0) {
     // 0.0 and -0.0 alike: "0.00000000E+00"
-    std::memset(digits, '0', static_cast<std::size_t>(significant));
+    std::memset(buf, '0', static_cast<std::size_t>(significant) + 1);
+    buf[1] = '.';
   } else {
-    negative = v < 0;
-    // E15.8 of 123.456789f: "1.2345679e+02" -> digits 12345679, exponent 2
-    const auto r = std::to_chars(buf, buf + sizeof buf, negative ? -v : v,
-                                 std::chars_format::scientific, significant - 1);
-    const char* e = std::find(buf, r.ptr, 'e');
-    if (significant > 1) std::memmove(buf + 1, buf + 2, static_cast<std::size_t>(significant - 1));
-    int32_t magnitude = 0;
-    for (const char* p = e + 2; p < r.ptr; ++p) magnitude = magnitude * 10 + (*p - '0');
-    exponent = e[1] == '-' ? -magnitude : magnitude;
+    // 1P,E15.8 of 123.456789f: "1.23456787e+02"; E15.8: "1.2345679e+02"
+    const auto r = std::to_chars(buf, buf + sizeof buf, negative ? -v : v, std::chars_format::scientific,
+                                 significant - 1);
+    // the exponent has two or three digits after "e" and its sign
+    const char* e = r.ptr[-4] == 'e' ? r.ptr - 4 : r.ptr - 5;
+    for (const char* q = e + 2; q < r.ptr; ++q) exponent = exponent * 10 + (*q - '0');
+    if (e[1] == '-') exponent = -exponent;
     // 0.ddd form: the point moves one place left, the exponent rises by one.
     if (!scaled) ++exponent;
   }
-
-  // Exponent part: "E+02" for -99..99, "-120" (no letter) beyond.
   char part[4];
-  const int32_t ae = exponent < 0 ? -exponent : exponent;
-  if (ae <= 99) {
-    part[0] = 'E';
-    part[1] = exponent < 0 ? '-' : '+';
-    part[2] = static_cast<char>('0' + ae / 10);
-    part[3] = static_cast<char>('0' + ae % 10);
-  } else if (ae <= 999) {
-    part[0] = exponent < 0 ? '-' : '+';
-    part[1] = static_cast<char>('0' + ae / 100);
-    part[2] = static_cast<char>('0' + ae / 10 % 10);
-    part[3] = static_cast<char>('0' + ae % 10);
-  } else {
-    return fill_stars(dst, w);
-  }
+  if (!exponent_part(part, exponent)) return fill_stars(dst, w);
 
-  // 1P, E10.3 of 9.9996: digits 1000, exponent 1 -> " 1.000E+01"
-  // E10.3 of -0.5: digits 500, exponent 0 -> "-0.500E+00"
+  // 1P, E10.3 of 9.9996: "1.000e+01" -> " 1.000E+01"
+  // E10.3 of -0.5: "5.00e-01" -> "-0.500E+00"
   // The zero before the point of the 0.ddd form goes first when short of room.
   const int32_t sign = negative ? 1 : 0;
-  int32_t lead = scaled ? 1 : 0;
   bool zero_lead = !scaled;
-  int32_t len = sign + 1 + (scaled ? 1 : 0) + d + 4;
-  if (zero_lead) ++len;
-  if (len > w && zero_lead) {
+  int32_t len = sign + d + 6;  // [-] 0 . ddd E+xx  or  [-] d . ddd E+xx
+  if (!scaled && len > w) {
     zero_lead = false;
     --len;
   }
   if (len > w) return fill_stars(dst, w);
-  char* p = dst;
-  std::memset(p, ' ', static_cast<std::size_t>(w - len));
-  p += w - len;
+  char* p = dst + (w - len);
   if (negative) *p++ = '-';
-  if (zero_lead) *p++ = '0';
-  if (lead) *p++ = digits[0];
-  *p++ = '.';
-  std::memcpy(p, digits + lead, static_cast<std::size_t>(d));
-  p += d;
+  if (scaled) {
+    *p++ = buf[0];
+    *p++ = '.';
+    std::memcpy(p, buf + 2, static_cast<std::size_t>(d));
+    p += d;
+  } else {
+    if (zero_lead) *p++ = '0';
+    *p++ = '.';
+    *p++ = buf[0];
+    std::memcpy(p, buf + 2, static_cast<std::size_t>(d) - 1);
+    p += d - 1;
+  }
   std::memcpy(p, part, 4);
 }
 

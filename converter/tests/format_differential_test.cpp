@@ -37,6 +37,8 @@ const char* const kIntegerLayouts[] = {"I10", "I11", "I6.6", "I5", "I3.2", "I2",
 const char* const kRealLayouts[] = {
     "E15.8", "E15.7",   "E10.3",    "E25.17",   "1P,E15.8", "1P,E10.3", "1P,E25.16", "1P,E12.4",
     "F10.3", "F9.0",    "F10.0",    "F15.4",    "F20.8",    "F12.1",    "F40.20",    "F8.5",
+    // the edges: one digit, and fields too narrow for some values
+    "E8.1",  "1P,E8.0", "E9.3",     "1P,E9.3",  "F5.3",     "F4.1",     "F3.0",
 };
 
 // Values the deck meets: a random mantissa at a random power of ten; binary
@@ -119,10 +121,14 @@ std::string before_exponent(const std::string& text) {
 
 bool zero_digits(const std::string& text) { return text.find_first_of("123456789") == std::string::npos; }
 
-// gfortran's "-0.000" where we print "0.000".
-bool minus_on_zero_digits(const std::string& mine, const std::string& theirs) {
-  return theirs.find('-') != std::string::npos && mine.find('-') == std::string::npos &&
-         zero_digits(before_exponent(theirs)) && zero_digits(before_exponent(mine));
+// gfortran's "-0.000" where we print "0.000"; or its asterisks where that
+// minus sign no longer fits the field ("1P,E9.3" of -0.0).
+bool minus_on_zero_digits(const Sample& s, const std::string& mine, const std::string& theirs) {
+  const bool negative = s.kind == 4 ? std::signbit(std::bit_cast<float>(static_cast<int32_t>(s.bits)))
+                                    : s.kind == 8 && std::signbit(std::bit_cast<double>(s.bits));
+  if (!negative || mine.find('-') != std::string::npos || !zero_digits(before_exponent(mine))) return false;
+  if (theirs.find_first_not_of('*') == std::string::npos) return mine.size() == theirs.size();
+  return theirs.find('-') != std::string::npos && zero_digits(before_exponent(theirs));
 }
 
 TEST(FormatDifferential, AgreesWithGfortranWrite) {
@@ -151,7 +157,7 @@ TEST(FormatDifferential, AgreesWithGfortranWrite) {
     ++lines;
     const std::string mine = ours(s);
     if (mine == theirs) continue;
-    if (minus_on_zero_digits(mine, theirs)) {
+    if (minus_on_zero_digits(s, mine, theirs)) {
       ++expected_differences;
       continue;
     }
