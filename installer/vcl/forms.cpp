@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -93,6 +94,24 @@ class PaintedWidget : public QWidget {
   }
 };
 
+// A label that draws its one line itself. A line of this platform's fonts is
+// a pixel or two taller than a label sized for the system face: a top-aligned
+// line is lifted so that its descenders (the "_" of a path) stay inside.
+class LabelWidget : public QLabel {
+ public:
+  explicit LabelWidget(QWidget* parent) : QLabel(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QRect area = rect();
+    const int excess = QFontMetrics(font()).height() - area.height();
+    if (excess > 0 && (alignment() & Qt::AlignTop)) area.setTop(area.top() - excess);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+  }
+};
+
 QWidget* ParentWidget(TWinControl* parent) { return parent != nullptr ? parent->Widget() : nullptr; }
 
 }  // namespace
@@ -137,6 +156,7 @@ TControl::~TControl() {
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   left_ = ALeft, top_ = ATop, width_ = AWidth, height_ = AHeight;
   if (widget_ != nullptr && parent_ != nullptr) widget_->setGeometry(left_, top_, width_, height_);
+  Sync();
 }
 
 TForm* TControl::ParentForm() const {
@@ -167,11 +187,10 @@ void TWinControl::Sync() {
 // -------------------------------------------------------------------- TLabel
 
 TLabel::TLabel(TComponent* Owner, TWinControl* Parent)
-    : TControl(Owner, Parent, new QLabel(ParentWidget(Parent))),
+    : TControl(Owner, Parent, new LabelWidget(ParentWidget(Parent))),
       Caption(std::string(), [this] { Sync(); }),
       Alignment(taLeftJustify, [this] { Sync(); }),
       Layout(tlTop, [this] { Sync(); }),
-      AutoSize(false, [this] { Sync(); }),
       label_(static_cast<QLabel*>(Widget())) {
   label_->setTextFormat(Qt::PlainText);
   label_->setWordWrap(false);
@@ -188,10 +207,6 @@ void TLabel::Sync() {
                                  : Layout == tlBottom ? Qt::AlignBottom
                                                       : Qt::AlignTop;
   label_->setAlignment(horizontal | vertical);
-  if (AutoSize) {
-    label_->adjustSize();
-    SetBounds(Left(), Top(), label_->width(), label_->height());
-  }
 }
 
 // --------------------------------------------------------------------- TMemo

@@ -114,14 +114,14 @@ class TWinControl : public TControl {
 enum TAlignment { taLeftJustify, taCenter, taRightJustify };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 
-// One line of text; what does not fit is cut off at the right edge.
+// One line of text, never sized to it: what does not fit is cut off at the
+// right edge.
 class TLabel : public TControl {
  public:
   TLabel(TComponent* Owner, TWinControl* Parent);
   TProperty<std::string> Caption;
   TProperty<TAlignment> Alignment;
   TProperty<TTextLayout> Layout;
-  TProperty<bool> AutoSize;  // fit the size to the caption
 
  protected:
   void Sync() override;

@@ -1,0 +1,186 @@
+#include "update_ini.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+#include <sstream>
+
+#include "file_fixture.h"
+
+namespace {
+
+// The fields in one line: "os 2 ver 11.0 rev 5 ed 1 dir 1[a] new 0[] upd 2[x|y]".
+std::string Describe(const UpdateDescription& u) {
+  std::string text = "os " + std::to_string(u.UpdOsType) + " ver " + u.UpdVersion + " rev " +
+                     std::to_string(u.UpdRevision) + " ed " + std::to_string(u.UpdEdition);
+  const std::pair<const char*, const FileList*> lists[] = {{"dir", &u.DirList}, {"new", &u.NewList}, {"upd", &u.UpdList}};
+  for (const auto& [name, list] : lists) {
+    text += std::string(" ") + name + " " + std::to_string(list->Count) + "[";
+    for (int i = 0; i < UsedEntries(*list); ++i) text += (i ? "|" : "") + list->Names[i];
+    text += "]";
+  }
+  return text;
+}
+
+UpdateDescription Read(const std::string& file) {
+  std::istringstream in(file);
+  UpdateDescription update;
+  ReadUpdateIni(in, update);
+  return update;
+}
+
+struct Case {
+  const char* name;
+  std::string file;
+  std::string fields;
+};
+
+const std::string kNothing = "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 0[]";
+
+const Case kCases[] = {
+    {"a full description",
+     "ZR_OSTYPE 2\nZR_VERSION 11.0\nZR_REVISION 5\nZR_EDITION 1\n"
+     "ZR_DIR 1\nbin\\new\nZR_NEW 1\nbin\\new\\a.dll\nZR_UPD 2\nbin\\korvo.exe\nreadme.txt\nZR_END\n",
+     "os 2 ver 11.0 rev 5 ed 1 dir 1[bin\\new] new 1[bin\\new\\a.dll] upd 2[bin\\korvo.exe|readme.txt]"},
+    {"an empty file", "", kNothing},
+    {"CR LF line ends read as one",
+     "ZR_VERSION 11.0\r\nZR_UPD 1\r\nbin\\a.dll\r\nZR_REVISION 7\r\n",
+     "os 0 ver 11.0 rev 7 ed 0 dir 0[] new 0[] upd 1[bin\\a.dll]"},
+    {"a lone CR stays in an entry", "ZR_NEW 1\na\rb\n", "os 0 ver  rev -1 ed 0 dir 0[] new 1[a\rb] upd 0[]"},
+    // comments and skipped lines
+    {"a comment counts by its first character only",
+     "#ZR_OSTYPE 1\n  #ZR_OSTYPE 2\nZR_EDITION 3\n", "os 0 ver  rev -1 ed 3 dir 0[] new 0[] upd 0[]"},
+    {"five or more blanks are a line without a word", "      \nZR_EDITION 2\n",
+     "os 0 ver  rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
+    {"four characters and a line end are read, three are short",
+     "ZR_E\nZR_NEW 1\nabc\nZR_E\n", "os 0 ver  rev -1 ed 0 dir 0[] new 1[abc] upd 0[]"},
+    // keys
+    {"keys compare by the table's lengths",
+     "ZR_DIRS 2\na\nb\nZR_UPDATE 2\nZR_OSTYPE 1\nZR_EDITION 4\n",
+     "os 1 ver  rev -1 ed 4 dir 2[a|b] new 0[] upd 0[]"},
+    {"ZR_UPD must be the whole key", "ZR_UPD 1\nx\nZR_UPDX 1\ny\n", "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 1[x]"},
+    {"lower-case keys match nothing", "zr_dir 1\nZR_DIR\n", kNothing},
+    {"a key that begins with ZR_END stops too", "ZR_ENDING\nZR_OSTYPE 2\n", kNothing},
+    {"ZR_END stops the reading", "ZR_OSTYPE 1\nZR_END\nZR_OSTYPE 2\nZR_NEW 1\nx\n",
+     "os 1 ver  rev -1 ed 0 dir 0[] new 0[] upd 0[]"},
+    {"leading blanks before the key", "   ZR_EDITION\t2\n", "os 0 ver  rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
+    // values
+    {"numbers are leading signed integers",
+     "ZR_OSTYPE 12abc\nZR_REVISION -3\nZR_EDITION +4x\n", "os 12 ver  rev -3 ed 4 dir 0[] new 0[] upd 0[]"},
+    {"a missing number keeps the earlier value",
+     "ZR_OSTYPE 2\nZR_OSTYPE x\nZR_OSTYPE\nZR_OSTYPE=1\nZR_REVISION -\nZR_EDITION - 3\n",
+     "os 2 ver  rev -1 ed 0 dir 0[] new 0[] upd 0[]"},
+    {"numbers beyond int hold at its ends", "ZR_REVISION 99999999999\nZR_OSTYPE -99999999999\n",
+     "os -2147483648 ver  rev 2147483647 ed 0 dir 0[] new 0[] upd 0[]"},
+    {"the version is the second word only", "ZR_VERSION 11.0 beta\nZR_VERSION\n",
+     "os 0 ver 11.0 rev -1 ed 0 dir 0[] new 0[] upd 0[]"},
+    {"a later line replaces the value", "ZR_VERSION 10\nZR_VERSION 11\nZR_EDITION 1\nZR_EDITION 2\n",
+     "os 0 ver 11 rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
+    // entries
+    {"entries are taken whole, comments and key lines included",
+     "ZR_NEW 4\n#a\n\n  b c  \nZR_END\nZR_OSTYPE 1\n", "os 1 ver  rev -1 ed 0 dir 0[] new 4[#a||  b c  |ZR_END] upd 0[]"},
+    {"a count of 0 or less reads no entry", "ZR_DIR -2\nZR_NEW 0\nZR_OSTYPE 1\n",
+     "os 1 ver  rev -1 ed 0 dir -2[] new 0[] upd 0[]"},
+    {"a repeated list key restarts at index 0", "ZR_UPD 2\na\nb\nZR_UPD 1\nc\n",
+     "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 1[c]"},
+    {"a count that cannot be read keeps the earlier one", "ZR_UPD 2\na\nb\nZR_UPD x\nc\nd\nZR_DIR\ne\n",
+     "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 2[c|d]"},
+    {"entries missing at the end of the file are empty", "ZR_UPD 2\na\nb\nZR_UPD 3\nc",
+     "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 3[c||]"},
+};
+
+TEST(UpdateIni, FileTextGivesFields) {
+  for (const Case& c : kCases) EXPECT_EQ(Describe(Read(c.file)), c.fields) << c.name;
+}
+
+TEST(UpdateIni, LongLinesAreReadInPieces) {
+  // A key line is read 499 characters at a time, its line end included: the
+  // rest of a longer line is the next line.
+  const std::string key_rest = "ZR_OSTYPE 2";
+  const std::string long_key = "ZR_EDITION 3" + std::string(499 - 12, ' ') + key_rest + "\n";
+  EXPECT_EQ(Describe(Read(long_key)), "os 2 ver  rev -1 ed 3 dir 0[] new 0[] upd 0[]");
+  // 498 characters and the line end fit into one read: "ZR_OSTYPE 1" stays
+  // part of the ZR_EDITION line.
+  const std::string fits = "ZR_EDITION 3" + std::string(498 - 12 - 11, ' ') + "ZR_OSTYPE 1\n";
+  EXPECT_EQ(Describe(Read(fits)), "os 0 ver  rev -1 ed 3 dir 0[] new 0[] upd 0[]");
+
+  // An entry line is read 509 characters at a time; the rest is the next entry.
+  const std::string entry(509, 'e');
+  const UpdateDescription u = Read("ZR_NEW 2\n" + entry + "tail\nZR_OSTYPE 1\n");
+  EXPECT_EQ(u.NewList.Names[0], entry);
+  EXPECT_EQ(u.NewList.Names[1], "tail");
+  EXPECT_EQ(u.UpdOsType, 1);
+  // 508 characters and a CR LF are one entry.
+  const UpdateDescription v = Read("ZR_NEW 1\n" + std::string(508, 'e') + "\r\nZR_OSTYPE 2\n");
+  EXPECT_EQ(v.NewList.Names[0], std::string(508, 'e'));
+  EXPECT_EQ(v.UpdOsType, 2);
+
+  // A key or version longer than 63 characters is kept whole.
+  const std::string version(200, 'v');
+  EXPECT_EQ(Read("ZR_VERSION " + version + "\n").UpdVersion, version);
+  EXPECT_EQ(Read("ZR_DIR" + std::string(100, 'X') + " 1\nd\n").DirList.Names[0], "d");
+}
+
+TEST(UpdateIni, CountsAbove100KeepOnly100Entries) {
+  std::string file = "ZR_UPD 150\n";
+  for (int i = 0; i < 150; ++i) file += "f" + std::to_string(i) + "\n";
+  file += "ZR_OSTYPE 2\n";
+  const UpdateDescription u = Read(file);
+  EXPECT_EQ(u.UpdList.Count, 150);
+  EXPECT_EQ(UsedEntries(u.UpdList), 100);
+  EXPECT_EQ(u.UpdList.Names[99], "f99");
+  EXPECT_EQ(u.UpdOsType, 2);  // the surplus entries were read, not taken as keys
+
+  // A huge count at the end of a file ends with the file.
+  const UpdateDescription w = Read("ZR_DIR 2147483647\na\n");
+  EXPECT_EQ(w.DirList.Count, 2147483647);
+  EXPECT_EQ(w.DirList.Names[0], "a");
+  EXPECT_EQ(w.DirList.Names[99], "");
+}
+
+TEST(UpdateIni, ContentNeedsCountsAboveZero) {
+  const struct {
+    const char* file;
+    bool content;
+  } cases[] = {
+      {"ZR_OSTYPE 1\nZR_EDITION 2\n", false},
+      {"ZR_DIR 0\nZR_NEW 0\nZR_UPD 0\n", false},
+      {"ZR_DIR -2\nZR_NEW 1\nx\n", false},
+      {"ZR_DIR -2\nZR_NEW 3\nx\n", true},
+      {"ZR_DIR 1\nx\n", true},
+      {"ZR_DIR 2147483647\nZR_NEW 2147483647\nZR_UPD 2\n", true},  // no overflow
+      {"ZR_DIR -2147483648\nZR_NEW -2147483648\nZR_UPD 2\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HasContent(Read(c.file)), c.content) << c.file;
+}
+
+TEST(UpdateIni, FileOnDisk) {
+  file_fixture::ScratchFolder folder;
+  UpdateDescription update;
+  update.UpdOsType = 7;
+  EXPECT_FALSE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
+  EXPECT_EQ(update.UpdOsType, 7);
+  file_fixture::write_file(folder.at("zr_upd.ini"), "ZR_OSTYPE 2\r\nZR_NEW 1\r\na.dll\r\n");
+  EXPECT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
+  EXPECT_EQ(Describe(update), "os 2 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 0[]");
+}
+
+// Random texts made of the file's own pieces: the reader ends, keeps at most
+// 100 entries of at most 509 characters, and never reads past the text.
+TEST(UpdateIni, RandomTextsAreReadSafely) {
+  const std::vector<std::string> pieces = {"ZR_DIR ", "ZR_NEW ", "ZR_UPD ",    "ZR_END", "ZR_OSTYPE ", "#",
+                                           " ",       "\r",      "\n",         "\r\n",   "-",          "5",
+                                           "150",     "x",       "2147483647", "\t",     std::string(300, 'a')};
+  std::mt19937 random(12345);
+  for (int round = 0; round < 2000; ++round) {
+    std::string file;
+    const int n = static_cast<int>(random() % 60);
+    for (int i = 0; i < n; ++i) file += pieces[random() % pieces.size()];
+    const UpdateDescription u = Read(file);
+    for (const FileList* list : {&u.DirList, &u.NewList, &u.UpdList})
+      for (const std::string& name : list->Names) ASSERT_LE(name.size(), 509u) << file;
+  }
+}
+
+}  // namespace
