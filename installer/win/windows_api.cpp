@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 
@@ -18,12 +20,26 @@ namespace {
 // Named mutex
 // ---------------------------------------------------------------------------
 
-// What a mutex handle stands for: the open lock file, and whether this handle
-// holds its lock.
-struct MutexObject {
-  int fd = -1;
-  bool owned = false;
-};
+// A mutex handle is the descriptor of its open lock file, plus one so that
+// it is never null. Like a kernel handle it needs no memory of its own, so a
+// handle the program leaves open to the end of the process is no leak. The
+// table knows the open handles and whether each holds its lock.
+std::map<int, bool>& OpenMutexes() {
+  static std::map<int, bool> open;
+  return open;
+}
+
+HANDLE new_handle(int fd, bool owned) {
+  OpenMutexes()[fd] = owned;
+  return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1);
+}
+
+// The table entry of a handle, or the table's end for one that is not open.
+std::map<int, bool>::iterator find_handle(HANDLE handle) {
+  const intptr_t value = reinterpret_cast<intptr_t>(handle);
+  if (value <= 0 || value > INT32_MAX) return OpenMutexes().end();
+  return OpenMutexes().find(static_cast<int>(value - 1));
+}
 
 // A folder only this user can write into: owned by us, a real folder (not a
 // link to one), with no group or other write access.
@@ -70,10 +86,6 @@ bool lock_path(const char* name, std::string& path) {
   if (!lock_folder(folder)) return false;
   path = folder + "/" + file;
   return true;
-}
-
-HANDLE new_handle(int fd, bool owned) {
-  return new MutexObject{fd, owned};
 }
 
 // ---------------------------------------------------------------------------
@@ -256,18 +268,18 @@ HANDLE CreateMutexA(void* /*security_attributes*/, BOOL initial_owner, const cha
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-  auto* object = static_cast<MutexObject*>(mutex);
-  if (object == nullptr || !object->owned) return 0;
-  if (::flock(object->fd, LOCK_UN) != 0) return 0;
-  object->owned = false;
+  const auto it = find_handle(mutex);
+  if (it == OpenMutexes().end() || !it->second) return 0;
+  if (::flock(it->first, LOCK_UN) != 0) return 0;
+  it->second = false;
   return 1;
 }
 
 BOOL CloseHandle(HANDLE handle) {
-  auto* object = static_cast<MutexObject*>(handle);
-  if (object == nullptr) return 0;
-  ::close(object->fd);  // closing the lock file also drops a lock still held
-  delete object;
+  const auto it = find_handle(handle);
+  if (it == OpenMutexes().end()) return 0;
+  ::close(it->first);  // closing the lock file also drops a lock still held
+  OpenMutexes().erase(it);
   return 1;
 }
 
