@@ -10,7 +10,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QStyle>
 #include <QTextOption>
 #include <qdrawutil.h>
@@ -215,16 +216,18 @@ void TLabel::Sync() {
 class TMemo::MemoLines : public TStrings {
  public:
   explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
-  // The view stays where it is: a filled memo shows its first lines.
+  // One paragraph per line, empty ones included; the view stays where it
+  // is, so a filled memo shows its first lines.
   void Add(const std::string& line) override {
     lines_.push_back(line);
-    QScrollBar* bar = edit_->verticalScrollBar();
-    const int position = bar->value();
-    if (lines_.size() == 1)
+    if (lines_.size() == 1) {
       edit_->setPlainText(ToQt(line));
-    else
-      edit_->appendPlainText(ToQt(line));
-    bar->setValue(position);
+      return;
+    }
+    QTextCursor end(edit_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertBlock();
+    end.insertText(ToQt(line));
   }
   void Clear() override {
     lines_.clear();

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "file_fixture.h"
+#include "paths.h"
+#include "test_support.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/sysutils.h"
+
+using file_fixture::ScratchFolder;
+using file_fixture::write_file;
+
+namespace {
+
+// ------------------------------------------------------------------- numbers
+
+TEST(Numbers, IntToStrAndStrToInt) {
+  EXPECT_EQ(IntToStr(0), "0");
+  EXPECT_EQ(IntToStr(-7), "-7");
+  EXPECT_EQ(IntToStr(1234567), "1234567");
+  const struct {
+    const char* text;
+    int value;
+  } good[] = {{"005", 5}, {"-01", -1}, {"+12", 12}, {"123", 123}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}};
+  for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+  for (const char* bad : {"5)", "", "-", "+", " 5", "5 ", "1.0", "+-5", "0x10", "2147483648", "１２"}) {
+    try {
+      StrToInt(bad);
+      ADD_FAILURE() << bad;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message, std::string("'") + bad + "' は整数ではありません");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- file names
+
+TEST(FileNames, ExistenceAndCreation) {
+  ScratchFolder folder;
+  write_file(folder.at("file"), "x");
+  std::filesystem::create_directory(folder.at("dir"));
+  ::mkfifo(folder.at("fifo").c_str(), 0600);
+  std::filesystem::create_symlink(folder.at("file"), folder.at("link"));
+  EXPECT_TRUE(FileExists(folder.at("file")));
+  EXPECT_TRUE(FileExists(folder.at("link")));
+  EXPECT_FALSE(FileExists(folder.at("dir")));
+  EXPECT_FALSE(FileExists(folder.at("fifo")));  // only a regular file can be copied
+  EXPECT_FALSE(FileExists(folder.at("missing")));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_FALSE(FileExists(folder.at("file") + std::string(1, '\0') + "x"));
+  EXPECT_TRUE(DirectoryExists(folder.at("dir")));
+  EXPECT_TRUE(DirectoryExists(folder.folder()));
+  EXPECT_FALSE(DirectoryExists(folder.at("file")));
+
+  EXPECT_TRUE(CreateDir(folder.at("new")));
+  EXPECT_TRUE(DirectoryExists(folder.at("new")));
+  EXPECT_FALSE(CreateDir(folder.at("new")));        // exists already
+  EXPECT_FALSE(CreateDir(folder.at("a/b")));        // one level only
+  EXPECT_FALSE(DirectoryExists(folder.at("a")));
+  EXPECT_TRUE(CreateDir(folder.at("trailing/")));
+}
+
+TEST(FileNames, ExpandAndSplit) {
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  const std::string here = cwd;
+  const struct {
+    std::string path, full;
+  } expand[] = {
+      {"/a/b/c", "/a/b/c"},       {"/a/b/", "/a/b/"},         {"/a/./b/../c//d/", "/a/c/d/"},
+      {"/a/b/..", "/a/"},         {"/..", "/"},               {"/", "/"},
+      {"x/y", here + "/x/y"},     {"", here + "/"},           {"/a/b/c/../../../../e", "/e"},
+  };
+  for (const auto& c : expand) EXPECT_EQ(ExpandFileName(c.path), c.full) << c.path;
+
+  const struct {
+    const char *path, *folder, *name;
+  } split[] = {
+      {"/opt/pkg/brisolk", "/opt/pkg/", "brisolk"},
+      {"/opt/pkg/", "/opt/pkg/", ""},
+      {"C:\\pkg\\bin\\a.dll", "C:\\pkg\\bin\\", "a.dll"},
+      {"/inst/bin\\pc11\\a.dll", "/inst/bin\\pc11\\", "a.dll"},
+      {"name", "", "name"},
+  };
+  for (const auto& c : split) {
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+  }
+}
+
+TEST(FileNames, EntriesStayInsideTheirFolder) {
+  EXPECT_EQ(NativePath("bin\\pc11\\a.dll"), "bin/pc11/a.dll");
+  EXPECT_EQ(NativePath("\\DFORMD.DLL"), "/DFORMD.DLL");
+  const struct {
+    std::string entry;
+    bool safe;
+  } cases[] = {
+      {"a.dll", true},          {"bin\\pc11\\a.dll", true}, {"bin/a.dll", true},  {"..a\\b..", true},
+      {"a\\.\\b", true},        {"", true},                 {"..", false},       {"..\\x", false},
+      {"bin\\..\\x", false},    {"a/../../x", false},       {"a\\..", false},    {"\\bin\\a.dll", false},
+      {"/etc/passwd", false},   {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSafeEntry(c.entry), c.safe) << c.entry;
+  EXPECT_EQ(EntryPath("/inst/", "bin\\a.dll"), std::optional<std::string>("/inst/bin/a.dll"));
+  EXPECT_EQ(EntryPath("/inst/", "..\\a.dll"), std::nullopt);
+}
+
+// ------------------------------------------------------------------- dialogs
+
+TEST(Dialogs, MessagesAndFolderChoiceGoThroughTheProvider) {
+  ScriptedDialogsScope dialogs;
+  ShowMessage("text");
+  EXPECT_EQ(dialogs->messages, std::vector<std::string>{"text"});
+  EXPECT_EQ(dialogs->titles, std::vector<std::string>{"VELDRIMANO KOSTEV 更新プログラム"});
+
+  dialogs->folders = {std::nullopt, "/opt/product"};
+  std::string folder = "";
+  EXPECT_FALSE(SelectDirectory(folder, 0, 0));
+  EXPECT_EQ(folder, "");
+  EXPECT_TRUE(SelectDirectory(folder, 0, 0));
+  EXPECT_EQ(folder, "/opt/product");
+  EXPECT_EQ(dialogs->starts, (std::vector<std::string>{"", ""}));
+}
+
+TEST(Dialogs, HandlerExceptionsAreShownAndGoNoFurther) {
+  ScriptedDialogsScope dialogs;
+  RunHandler([] { throw EConvertError("'5)' は整数ではありません"); });
+  RunHandler([] { throw std::runtime_error("disk"); });
+  RunHandler([] { throw 42; });
+  RunHandler([] {});
+  EXPECT_EQ(dialogs->exceptions, (std::vector<std::string>{"'5)' は整数ではありません", "disk", ""}));
+  EXPECT_EQ(dialogs->titles.size(), 3u);
+  EXPECT_EQ(dialogs->titles[0], "VELDRIMANO KOSTEV 更新プログラム");
+}
+
+// --------------------------------------------------------- forms and controls
+
+TEST(Forms, ButtonClicksRunThroughTheGuard) {
+  ScriptedDialogsScope dialogs;
+  auto form = std::make_unique<TForm>(Application);
+  auto* ok = new TBitBtn(form.get(), form.get());
+  auto* close = new TBitBtn(form.get(), form.get());
+  ok->Kind = bkOK;
+  close->Kind = bkClose;
+  int clicks = 0;
+  ok->OnClick = [&](TObject* sender) {
+    EXPECT_EQ(sender, ok);
+    ++clicks;
+    throw Exception("failed");
+  };
+  form->Show();
+  static_cast<QPushButton*>(ok->Widget())->click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(dialogs->exceptions, std::vector<std::string>{"failed"});
+  EXPECT_TRUE(form->Showing());
+
+  ok->Enabled = false;  // a disabled button takes no click
+  static_cast<QPushButton*>(ok->Widget())->click();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(ok->Widget()->isEnabled());
+
+  close->Click();
+  EXPECT_FALSE(form->Showing());
+}
+
+TEST(Forms, OnShowRunsAtEveryShowAndShowModalWaitsForTheClose) {
+  ScriptedDialogsScope dialogs;
+  auto form = std::make_unique<TForm>(Application);
+  int shows = 0;
+  form->OnShow = [&](TObject*) {
+    if (++shows == 2) throw Exception("in OnShow");
+  };
+  form->Show();
+  form->Close();
+  EXPECT_EQ(shows, 1);
+  QTimer::singleShot(0, [&] { form->Close(); });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+  EXPECT_EQ(shows, 2);
+  EXPECT_FALSE(form->Showing());
+  EXPECT_EQ(dialogs->exceptions, std::vector<std::string>{"in OnShow"});
+}
+
+TEST(Forms, MemoLinesMirrorIntoTheWidget) {
+  auto form = std::make_unique<TForm>(Application);
+  auto* memo = new TMemo(form.get(), form.get());
+  memo->SetBounds(0, 0, 100, 50);
+  const auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+  memo->Lines->Add("");
+  memo->Lines->Add("一行目 with a long text that wraps at the memo's width");
+  memo->Lines->Add("");
+  EXPECT_EQ(memo->Lines->Count(), 3);
+  EXPECT_EQ((*memo->Lines)[1], "一行目 with a long text that wraps at the memo's width");
+  EXPECT_EQ(edit->toPlainText().toStdString(), "\n一行目 with a long text that wraps at the memo's width\n");
+  EXPECT_EQ(edit->document()->blockCount(), 3);
+  memo->Clear();
+  EXPECT_EQ(memo->Lines->Count(), 0);
+  EXPECT_EQ(edit->toPlainText().toStdString(), "");
+  TStringList list;
+  list.Add("a");
+  list.Add("b");
+  memo->Lines->AddStrings(list);
+  EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(list.Text(), "a\nb\n");
+}
+
+TEST(Forms, OwnersDestroyWhatTheyOwn) {
+  struct Counted : TComponent {
+    Counted(TComponent* owner, int& alive) : TComponent(owner), alive_(alive) { ++alive_; }
+    ~Counted() override { --alive_; }
+    int& alive_;
+  };
+  int alive = 0;
+  auto* owner = new Counted(nullptr, alive);
+  new Counted(owner, alive);
+  auto* early = new Counted(owner, alive);
+  EXPECT_EQ(alive, 3);
+  delete early;  // leaves its owner's list
+  EXPECT_EQ(alive, 2);
+  delete owner;
+  EXPECT_EQ(alive, 0);
+
+  // a form destroys its controls with their widgets
+  auto* form = new TForm(Application);
+  auto* panel = new TPanel(form, form);
+  new TLabel(form, panel);
+  QPointer<QWidget> label_widget = panel->Controls().front()->Widget();
+  delete form;
+  EXPECT_TRUE(label_widget.isNull());
+}
+
+}  // namespace
