@@ -290,6 +290,41 @@ void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   char buf[kMaxWidth + 16];
   int32_t exponent = 0;
   const bool negative = v < 0;
+  const int32_t sign = negative ? 1 : 0;
+  if (v != 0 && sign + d + 6 <= w && (d >= 1 || !scaled)) {
+    // The common case, straight into the field: to_chars writes
+    // "1.23456787e+02", which becomes "1.23456787E+02" in place with 1P,
+    // and "0.12345679E+03" without it (the first digit and the point swap
+    // places behind the new zero, the exponent rises by one). Exponents that
+    // to_chars writes with three digits do not fit and take the general way.
+    char* p = dst + (w - (sign + d + 6));
+    if (negative) *p++ = '-';
+    const T a = negative ? -v : v;
+    char* end = dst + w;
+    if (scaled) {
+      const auto r = std::to_chars(p, end, a, std::chars_format::scientific, d);
+      if (r.ec == std::errc() && r.ptr == end) {
+        end[-4] = 'E';
+        return;
+      }
+    } else {
+      const auto r = std::to_chars(p + 1, end, a, std::chars_format::scientific, d - 1);
+      // d = 1: "5e-01" has no point and ends one column short.
+      if (r.ec == std::errc() && r.ptr == end - (d == 1 ? 1 : 0)) {
+        const char* e = r.ptr - 4;
+        int32_t e10 = (e[2] - '0') * 10 + (e[3] - '0');
+        if (e[1] == '-') e10 = -e10;
+        const char first = p[1];
+        p[0] = '0';
+        p[1] = '.';
+        p[2] = first;
+        exponent_part(end - 4, e10 + 1);
+        return;
+      }
+    }
+    // A three-digit exponent: start again on a blank field.
+    std::memset(dst, ' ', static_cast<std::size_t>(w));
+  }
   if (v == 0) {
     // 0.0 and -0.0 alike: "0.00000000E+00"
     std::memset(buf, '0', static_cast<std::size_t>(significant) + 1);
@@ -311,7 +346,6 @@ void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   // 1P, E10.3 of 9.9996: "1.000e+01" -> " 1.000E+01"
   // E10.3 of -0.5: "5.00e-01" -> "-0.500E+00"
   // The zero before the point of the 0.ddd form goes first when short of room.
-  const int32_t sign = negative ? 1 : 0;
   bool zero_lead = !scaled;
   int32_t len = sign + d + 6;  // [-] 0 . ddd E+xx  or  [-] d . ddd E+xx
   if (!scaled && len > w) {

@@ -5,9 +5,12 @@
 // and then applied to typed values:
 //   'text'   literal (blanks kept)      Iw, Iw.m  integer
 //   Ew.d     exponent form              1P        one digit before the point
+//                                                 (E fields to the layout's end)
 //   Fw.d     fixed form                 TRn       n blank columns
 //   Aw       a text of w characters     r<item>, r(<list>)  repeats
 // Records are exactly as long as their fields; the CR LF is the channel's.
+// A 1PE15.8 may drop its comma; blanks between items are ignored; a doubled
+// quote inside a literal is one quote.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,13 +26,13 @@ struct CardValue {
     int32_t i;
     float f;
     double d;
+    std::string_view text;
   };
-  std::string_view text;
 
   CardValue(int32_t v) : kind(Kind::i32), i(v) {}
   CardValue(float v) : kind(Kind::f32), f(v) {}
   CardValue(double v) : kind(Kind::f64), d(v) {}
-  CardValue(std::string_view v) : kind(Kind::text), i(0), text(v) {}
+  CardValue(std::string_view v) : kind(Kind::text), text(v) {}
   CardValue(const char* v) : CardValue(std::string_view(v)) {}
 };
 

@@ -28,8 +28,10 @@ void close_deck(int32_t& failure_flag);
 bool deck_is_open();
 
 // Writes one record (the text of a layout applied to values) and its CR LF.
-// Returns false when the write failed; the channel is then still open, and
-// the card writer ends it with deck_fail.
+// Returns false when the write failed (or the channel is closed); the
+// channel is then still open, and the card writer ends it with deck_fail.
+// A real write error shows when the buffer goes to the file, so the records
+// of that buffer may be lost with it; the seam's failure loses only its own.
 bool deck_write_record(std::string_view record);
 
 // The same for the record of `layout` applied to `values`, formatted straight

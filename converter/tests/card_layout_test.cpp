@@ -245,6 +245,11 @@ TEST(CardLayout, WholeRecords) {
   EXPECT_EQ(format_record(Layout("'KUKAN',E15.7,I10,TR40,' '"), 0.5f, 1),
             "KUKAN  0.5000000E+00         1" + std::string(41, ' '));
 
+  // three-digit exponents beside other fields leave them whole
+  EXPECT_EQ(format_record(Layout("1P,E15.8,'|',E15.8,'|'"), 1.0e100, -1.0e-200),
+            " 1.00000000+100|-1.00000000-200|");
+  EXPECT_EQ(format_record(Layout("E14.7,'|',E8.1,I2"), 1.0e150, -5.0e155, 7), " 0.1000000+151|-0.5+156 7");
+
   // texts: right-justified when short, cut when long
   EXPECT_EQ(format_record(Layout("A5,I5,I5"), "TRSTB", 3, 12), "TRSTB    3   12");
   EXPECT_EQ(format_record(Layout("A5"), std::string_view("AB")), "   AB");
