@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "file_fixture.h"
+#include "glyphs.h"
 #include "test_support.h"
 
 using file_fixture::ScratchFolder;
@@ -429,6 +431,20 @@ TEST_F(MainFormTest, Layout) {
   EXPECT_EQ(static_cast<QPushButton*>(form.InBtn->Widget())->iconSize(), QSize(30, 30));
 }
 
+TEST_F(MainFormTest, TabOrder) {
+  TMainForm& form = Create(nullptr);
+  form.Show();
+  const std::vector<QWidget*> order = {form.ExecuteBtn->Widget(), form.CloseBtn->Widget(), form.IndirGrp->Widget(),
+                                       form.InBtn->Widget(),      form.CheckList->Widget(), form.UpdateList->Widget()};
+  std::vector<QWidget*> chain;
+  QWidget* w = order.front();
+  do {
+    if (std::find(order.begin(), order.end(), w) != order.end()) chain.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != order.front());
+  EXPECT_EQ(chain, order);
+}
+
 TEST_F(MainFormTest, CloseButtonClosesTheWindow) {
   TMainForm& form = CreatePassing();
   form.Show();
@@ -445,6 +461,7 @@ TEST_F(MainFormTest, Pictures) {
   TMainForm& valid = CreatePassing();
   valid.Show();
   EXPECT_TRUE(QFile::exists(QString::fromStdString(SavePicture(valid, "main_form_valid_update"))));
+  EXPECT_TRUE(ProgramIcon().save(PICTURES_DIR "/program_icon.png"));
 }
 
 }  // namespace
