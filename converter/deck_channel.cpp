@@ -99,8 +99,11 @@ char* reserve(std::size_t n, bool& ok) {
   return p;
 }
 
-// Counts one record write; false when the seam makes it fail.
+// Counts one record write; false when the channel is closed, when the seam
+// makes it fail, or when an earlier record of this deck failed (a deck never
+// goes on after a hole).
 bool record_allowed() {
+  if (channel.fd < 0 || channel.incomplete) return false;
   if (++channel.records == channel.fail_at) {
     channel.incomplete = true;
     return false;
@@ -155,7 +158,7 @@ void close_deck(int32_t& failure_flag) {
 bool deck_is_open() { return channel.fd >= 0; }
 
 bool deck_write_record(std::string_view record) {
-  if (channel.fd < 0 || !record_allowed()) return false;
+  if (!record_allowed()) return false;
   bool ok;
   char* p = reserve(record.size() + 2, ok);
   if (!ok) return false;
@@ -174,7 +177,7 @@ bool deck_write_record(std::string_view record) {
 }
 
 bool deck_write_values(const Layout& layout, const CardValue* values, std::size_t count) {
-  if (channel.fd < 0 || !record_allowed()) {
+  if (!record_allowed()) {
     // Still a programming error when the values do not match the layout.
     if (count != layout.field_count()) layout.format_to(nullptr, values, count);
     return false;

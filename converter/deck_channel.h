@@ -32,6 +32,8 @@ bool deck_is_open();
 // channel is then still open, and the card writer ends it with deck_fail.
 // A real write error shows when the buffer goes to the file, so the records
 // of that buffer may be lost with it; the seam's failure loses only its own.
+// After a failed record every later record of the same deck fails too, so
+// that a deck never goes on past a missing record.
 bool deck_write_record(std::string_view record);
 
 // The same for the record of `layout` applied to `values`, formatted straight

@@ -157,6 +157,9 @@ TEST_F(DeckChannel, SeamHoldsForOneDeckAndCountsFromNowWhenOpen) {
   deck_fail_record_at(2);
   EXPECT_TRUE(deck_write_record(record_text(6)));
   EXPECT_FALSE(deck_write_record(record_text(7)));
+  // a writer that goes on anyway leaves no hole: later records fail too
+  EXPECT_FALSE(deck_write_record(record_text(8)));
+  EXPECT_FALSE(deck_write(Layout("I3"), 9));
   // a close after a failed record reports the deck incomplete
   EXPECT_EQ(close_now(), 1);
   EXPECT_EQ(read_file(deck), records(1, 6));
