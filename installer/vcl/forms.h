@@ -262,7 +262,6 @@ class TApplication : public TComponent {
   std::string ExeName;  // full path of the program
 
  private:
-  friend class TForm;
   std::unique_ptr<QApplication> qt_;
   TForm* main_form_ = nullptr;
 };
