@@ -46,11 +46,20 @@ bool open_deck_for(const std::string& deck_name, const std::string& log_name) {
   return false;
 }
 
-int32_t write_error(const std::string& log_name) {
+int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* message) {
   int32_t failure_flag = 0;
   close_deck(failure_flag);
-  log_message(log_name, "\n### ERROR!! ###\nOT-NAME is Write-Error !\n");
+  log_message(log_name, message);
+  release_model(&model);
   return -1;
+}
+
+bool write_end_and_close() {
+  CardGroup end;
+  end.card([](int32_t& f) { write_card_end(f); });
+  int32_t failure_flag = 0;
+  close_deck(failure_flag);
+  return !end.failed() && failure_flag == 0;
 }
 
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,

@@ -57,9 +57,15 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
 // Opens the deck; false (with the message logged) when it cannot be opened.
 bool open_deck_for(const std::string& deck_name, const std::string& log_name);
 
-// The deck writers' end after a failed check point: the deck closed, the
-// write-error message logged. Returns -1.
-int32_t write_error(const std::string& log_name);
+inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
+
+// The deck writers' end on a failure after the deck was opened: the deck
+// closed, `message` logged, the model released. Returns -1.
+int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* message);
+
+// Writes the END card and closes the deck; false when the card or the last
+// flush failed, so the deck is incomplete.
+bool write_end_and_close();
 
 // The load-curve cards of one group: NLOAD with `third` as its item count,
 // then TBLLD with the curve narrowed to single precision.

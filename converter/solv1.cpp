@@ -6,7 +6,6 @@
 #include <new>
 
 #include "cards.h"
-#include "deck_channel.h"
 #include "deck_writer.h"
 #include "log.h"
 #include "solv.h"
@@ -119,48 +118,23 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
   }
 
   std::unique_ptr<int32_t[]> rubber_flag(new (std::nothrow) int32_t[model.nSolid]());
-  if (!rubber_flag) {
-    int32_t failure_flag = 0;
-    close_deck(failure_flag);
-    log_message(log_name, "\nmemory allocation failure!!\n");
-    release_model(&model);
-    return -1;
-  }
+  if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
 
   CardGroup group1;
   write_group1(group1, model, rubber_flag.get());
   rubber_flag.reset();
-  if (group1.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (group1.failed()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup group2;
   write_group2(group2, model);
-  if (group2.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (group2.failed()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup group3;
   if (model.hasBodies != 0) write_group3(group3, model);
-  if (group3.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (group3.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup group4;
-  group4.card([](int32_t& f) { write_card_end(f); });
-  if (group4.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
-
-  // A deck whose last records could not be written out is not complete.
-  int32_t failure_flag = 0;
-  close_deck(failure_flag);
+  if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
   release_model(&model);
-  if (failure_flag != 0) return write_error(log_name);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
   return 1;
 }

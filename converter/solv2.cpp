@@ -9,7 +9,6 @@
 #include <new>
 
 #include "cards.h"
-#include "deck_channel.h"
 #include "deck_writer.h"
 #include "log.h"
 #include "solv.h"
@@ -235,12 +234,8 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
 
   ElementTags tags;
   if (!tags.create(model)) {
-    int32_t failure_flag = 0;
-    close_deck(failure_flag);
-    log_message(log_name, "\nmemory allocation failure!!\n");
     tags.release();
-    release_model(&model);
-    return -1;
+    return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
   }
   tags.set(model);
   log_message(log_name, "\n--- SET SOLID FLAG COMPLETE ---\n");
@@ -253,29 +248,17 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   log_message(log_name, "WRITE 2 COMPLETE\n");
   write_properties(stages123, model, tags);
   tags.release();
-  if (stages123.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (stages123.failed()) return abandon_deck(model, log_name, kWriteError);
   log_message(log_name, "WRITE 3 COMPLETE\n");
 
   BoundaryFaces faces;
   if (extract_surface(model.nNodes, model.nSolid, model.solidConn.get(), nullptr, &faces.count,
-                      &faces.elements, &faces.nodes) != 1) {
-    int32_t failure_flag = 0;
-    close_deck(failure_flag);
-    log_message(log_name, "\n### ERROR!! Extract Surface Error !\n");
-    release_model(&model);
-    return -1;
-  }
+                      &faces.elements, &faces.nodes) != 1)
+    return abandon_deck(model, log_name, "\n### ERROR!! Extract Surface Error !\n");
   faces.selection.reset(new (std::nothrow) int32_t[faces.count]);
   if (!faces.selection) {
-    int32_t failure_flag = 0;
-    close_deck(failure_flag);
-    log_message(log_name, "\n### ERROR!! Memory Allocation Failure !\n");
     faces.release();
-    release_model(&model);
-    return -1;
+    return abandon_deck(model, log_name, "\n### ERROR!! Memory Allocation Failure !\n");
   }
 
   CardGroup stages45;
@@ -283,32 +266,13 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   faces.release();
   log_message(log_name, "WRITE 4 COMPLETE\n");
   write_links_and_velocities(stages45, model);
-  if (stages45.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (stages45.failed()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup contact;
   if (model.hasBodies != 0) write_contact(contact, model);
-  if (contact.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (contact.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup end;
-  end.card([](int32_t& f) { write_card_end(f); });
-  if (end.failed()) {
-    release_model(&model);
-    return write_error(log_name);
-  }
-
-  // A deck whose last records could not be written out is not complete.
-  int32_t failure_flag = 0;
-  close_deck(failure_flag);
-  if (failure_flag != 0) {
-    release_model(&model);
-    return write_error(log_name);
-  }
+  if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
   log_message(log_name, "WRITE 5 COMPLETE\n");
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
