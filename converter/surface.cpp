@@ -26,8 +26,9 @@ SortedTriple sorted_triple(int32_t a, int32_t b, int32_t c) {
   return {a, b, c};
 }
 
+// Without a branch per number: most candidates differ, in no predictable one.
 bool same_triangle(const SortedTriple& x, const SortedTriple& y) {
-  return x.lo == y.lo && x.mid == y.mid && x.hi == y.hi;
+  return ((x.lo ^ y.lo) | (x.mid ^ y.mid) | (x.hi ^ y.hi)) == 0;
 }
 
 // The face key only groups candidates for the triple comparison, so it may
@@ -95,16 +96,30 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
 
   if (sort_face_keys(keys.get(), face_numbers.get(), faces) != 1) return -1;
 
-  // Within each run of equal keys every pair is compared; a pair whose faces
-  // are both marked already has nothing left to decide.
+  // Two faces are the same triangle only if their keys are equal, so each face
+  // is compared with the later faces of its run of equal keys. A face that is
+  // marked when its turn comes was marked by an earlier face of the run with
+  // the same nodes, which has marked every later one with them too: its turn is
+  // skipped. The faces of a run lie anywhere in the triples, so those a few
+  // positions ahead are fetched early.
   std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
+  constexpr int32_t kAhead = 16;
   for (int32_t i = 0; i < faces; ++i) {
+    if (i + kAhead < faces) {
+      __builtin_prefetch(&triples[face_numbers[i + kAhead]]);
+      __builtin_prefetch(&shared[face_numbers[i + kAhead]], 1);
+    }
     const int32_t f = face_numbers[i];
+    if (shared[f]) continue;
+    const SortedTriple mine = triples[f];
+    uint8_t found = 0;
     for (int32_t j = i + 1; j < faces && keys[j] == keys[i]; ++j) {
       const int32_t g = face_numbers[j];
-      if (shared[f] && shared[g]) continue;
-      if (same_triangle(triples[f], triples[g])) shared[f] = shared[g] = 1;
+      const uint8_t same = same_triangle(mine, triples[g]);
+      shared[g] |= same;
+      found |= same;
     }
+    shared[f] = found;
   }
   triples.reset();
   keys.reset();
@@ -193,23 +208,28 @@ int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {
 // the next pass of the loop, so the depth stays below log2 of the count. The
 // parts are disjoint and each is sorted the same way whichever goes first, so
 // the order of the two sorts does not change the result.
+//
+// The scans need no bounds of their own: the first pass meets the pivot key at
+// the middle from both sides, and after an exchange at i and j the key now at j
+// is not below the pivot and the one at i not above it, so each later scan
+// stops inside the range at the latest where the other scan stopped before.
 void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last) {
   while (first < last) {
     const int32_t pivot = keys[(static_cast<int64_t>(first) + last) / 2];
     int32_t i = first, j = last;
-    do {
-      while (keys[i] < pivot && i < last) ++i;
-      while (pivot < keys[j] && j > first) --j;
+    for (;;) {
+      while (keys[i] < pivot) ++i;
+      while (pivot < keys[j]) --j;
       if (i > j) break;
       swap_pairs(keys, carried, i, j);
       ++i;
       --j;
-    } while (i <= j);
+      if (i > j) break;
+    }
 
     const bool left = first < j, right = i < last;
-    const int64_t left_size = static_cast<int64_t>(j) - first, right_size = static_cast<int64_t>(last) - i;
     if (left && right) {
-      if (left_size <= right_size) {
+      if (j - first <= last - i) {
         quicksort_keys(keys, carried, first, j);
         first = i;
       } else {
