@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 struct Run {
   int status = -1;
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system time of the child
   long peak_kib = 0;  // maximum resident set size of the child
 };
 
@@ -52,6 +53,8 @@ Run run(const std::vector<std::string>& args) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.peak_kib = usage.ru_maxrss;
+  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  r.cpu_seconds = secs(usage.ru_utime) + secs(usage.ru_stime);
   return r;
 }
 
@@ -110,6 +113,9 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
               mib(deck_bytes));
   std::printf("  time   zandrel %.3f s, cp of the deck %.3f s: %.2f x cp (goal <= %.1f x) %s\n", conv.seconds,
               cp.seconds, ratio, time_goal, ratio <= time_goal ? "met" : "MISSED");
+  // On a busy machine the processor time is the steadier figure.
+  std::printf("  cpu    zandrel %.3f s, cp %.3f s: %.2f x cp\n", conv.cpu_seconds, cp.cpu_seconds,
+              conv.cpu_seconds / cp.cpu_seconds);
   std::printf("  memory peak %.1f MiB = %.2f x model; goal <= model + 85 B/solid + 64 MiB = %.1f MiB %s\n",
               mib(peak), peak / model_bytes, mib(memory_goal), peak <= memory_goal ? "met" : "MISSED");
   std::fflush(stdout);
