@@ -300,7 +300,7 @@ TEST(SortFaceKeys, FrontPairGoesFirstOnEqualKeys) {
 // left-recursive form; the keys ascend and the pairs stay together.
 TEST(SortFaceKeys, SameOrderAsLeftRecursiveForm) {
   std::mt19937 rng(12345);
-  for (int32_t n : {2, 3, 4, 5, 7, 16, 33, 100, 1000, 20000}) {
+  for (int32_t n : {2, 3, 4, 5, 7, 16, 33, 100, 127, 128, 129, 130, 191, 257, 1000, 20000}) {
     for (int32_t distinct : {1, 3, n / 4 + 1, 1 << 30}) {
       std::uniform_int_distribution<int32_t> key(-distinct, distinct);
       Pairs p;
