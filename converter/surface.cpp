@@ -39,6 +39,61 @@ int32_t face_key(int32_t a, int32_t b, int32_t c) {
   return static_cast<int32_t>(sum);
 }
 
+void mark_shared_in_long_run(const SortedTriple* triples, int32_t* run, int32_t length, uint8_t* shared) {
+  std::sort(run, run + length, [triples](int32_t f, int32_t g) {
+    const SortedTriple& x = triples[f];
+    const SortedTriple& y = triples[g];
+    return x.lo != y.lo ? x.lo < y.lo : x.mid != y.mid ? x.mid < y.mid : x.hi < y.hi;
+  });
+  for (int32_t k = 0; k + 1 < length; ++k)
+    if (same_triangle(triples[run[k]], triples[run[k + 1]])) shared[run[k]] = shared[run[k + 1]] = 1;
+}
+
+// Marks every face that another face has with the same three nodes, given the
+// faces sorted by key: two faces are the same triangle only if their keys are
+// equal, so only faces of one run of equal keys are compared.
+//
+// In a short run each face is compared with the later faces of the run. A face
+// that is marked when its turn comes was marked by an earlier face of the run
+// with the same nodes, which has marked every later one with them too: its turn
+// is skipped. The faces of a run lie anywhere in the triples, so those a few
+// positions ahead are fetched early. A long run, which only a contrived mesh
+// has, is instead ordered by triple within itself, so that the same triangles
+// stand together and its cost grows as r log r, not r^2; the order of faces
+// within a run means nothing once the marks are made.
+void mark_shared_faces(const SortedTriple* triples, const int32_t* keys, int32_t* face_numbers,
+                       int32_t faces, uint8_t* shared) {
+  constexpr int32_t kLongRun = 64;
+  constexpr int32_t kAhead = 16;
+  for (int32_t start = 0; start < faces;) {
+    int32_t end = start + 1;
+    while (end < faces && keys[end] == keys[start]) ++end;
+    if (end - start > kLongRun) {
+      mark_shared_in_long_run(triples, face_numbers + start, end - start, shared);
+      start = end;
+      continue;
+    }
+    for (int32_t i = start; i < end; ++i) {
+      if (i + kAhead < faces) {
+        __builtin_prefetch(&triples[face_numbers[i + kAhead]]);
+        __builtin_prefetch(&shared[face_numbers[i + kAhead]], 1);
+      }
+      const int32_t f = face_numbers[i];
+      if (shared[f]) continue;
+      const SortedTriple mine = triples[f];
+      uint8_t found = 0;
+      for (int32_t j = i + 1; j < end; ++j) {
+        const int32_t g = face_numbers[j];
+        const uint8_t same = same_triangle(mine, triples[g]);
+        shared[g] |= same;
+        found |= same;
+      }
+      shared[f] = found;
+    }
+    start = end;
+  }
+}
+
 // Working and result arrays come from here so that a lack of memory is a null
 // block, never an exception.
 template <typename T>
@@ -97,31 +152,8 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
 
   if (sort_face_keys(keys.get(), face_numbers.get(), faces) != 1) return -1;
 
-  // Two faces are the same triangle only if their keys are equal, so each face
-  // is compared with the later faces of its run of equal keys. A face that is
-  // marked when its turn comes was marked by an earlier face of the run with
-  // the same nodes, which has marked every later one with them too: its turn is
-  // skipped. The faces of a run lie anywhere in the triples, so those a few
-  // positions ahead are fetched early.
   std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
-  constexpr int32_t kAhead = 16;
-  for (int32_t i = 0; i < faces; ++i) {
-    if (i + kAhead < faces) {
-      __builtin_prefetch(&triples[face_numbers[i + kAhead]]);
-      __builtin_prefetch(&shared[face_numbers[i + kAhead]], 1);
-    }
-    const int32_t f = face_numbers[i];
-    if (shared[f]) continue;
-    const SortedTriple mine = triples[f];
-    uint8_t found = 0;
-    for (int32_t j = i + 1; j < faces && keys[j] == keys[i]; ++j) {
-      const int32_t g = face_numbers[j];
-      const uint8_t same = same_triangle(mine, triples[g]);
-      shared[g] |= same;
-      found |= same;
-    }
-    shared[f] = found;
-  }
+  mark_shared_faces(triples.get(), keys.get(), face_numbers.get(), faces, shared.get());
   triples.reset();
   keys.reset();
   face_numbers.reset();

@@ -493,3 +493,24 @@ TEST(ExtractSurface, GeneratedBlocksMatchIndependentCount) {
 }
 
 }  // namespace
+
+// A contrived mesh whose first faces all have one node sum, as a single run of
+// equal keys: 200000 faces, in part the same triangle two or three times. Were
+// every pair of the run compared this would take a minute.
+TEST(ExtractSurface, LongRunOfEqualKeysStaysFast) {
+  const int32_t sum = 1000000, elements = 200000;
+  Block b;
+  b.node_count = 2000000;
+  for (int32_t e = 0; e < elements; ++e) {
+    int32_t t = e;
+    if (e % 10 == 1) t = e - 1;        // the triangle of the element before
+    if (e % 100 == 2) t = e - 2;       // and of the one before that
+    const int32_t x = t / 1000, y = 1000 + t % 1000;
+    const int32_t tet[4] = {x, y, sum - x - y, 1200000 + e};
+    b.conn.insert(b.conn.end(), tet, tet + 4);
+  }
+  const Surface s = extract(b.node_count, b.conn);
+  ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.faces, counted_boundary(b, nullptr));
+  EXPECT_EQ(s.faces.size(), 4u * elements - elements / 10 * 2 - elements / 100);
+}
