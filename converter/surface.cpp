@@ -39,6 +39,8 @@ int32_t face_key(int32_t a, int32_t b, int32_t c) {
   return static_cast<int32_t>(sum);
 }
 
+// Marks the faces of one run that share their triple with another face of it,
+// after ordering the run's face numbers by triple.
 void mark_shared_in_long_run(const SortedTriple* triples, int32_t* run, int32_t length, uint8_t* shared) {
   std::sort(run, run + length, [triples](int32_t f, int32_t g) {
     const SortedTriple& x = triples[f];
