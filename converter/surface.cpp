@@ -39,16 +39,28 @@ int32_t face_key(int32_t a, int32_t b, int32_t c) {
   return static_cast<int32_t>(sum);
 }
 
+// A candidate pair of the shared-face scan: the face key in the high half
+// (offset so that the unsigned order is the signed one), the face number in
+// the low half. Sorting these sorts the faces by key.
+uint64_t key_pair(int32_t key, int32_t face) {
+  const uint32_t ordered = static_cast<uint32_t>(key) ^ 0x80000000u;
+  return uint64_t{ordered} << 32 | static_cast<uint32_t>(face);
+}
+uint32_t key_of(uint64_t pair) { return static_cast<uint32_t>(pair >> 32); }
+int32_t face_of(uint64_t pair) { return static_cast<int32_t>(static_cast<uint32_t>(pair)); }
+
 // Marks the faces of one run that share their triple with another face of it,
-// after ordering the run's face numbers by triple.
-void mark_shared_in_long_run(const SortedTriple* triples, int32_t* run, int32_t length, uint8_t* shared) {
-  std::sort(run, run + length, [triples](int32_t f, int32_t g) {
-    const SortedTriple& x = triples[f];
-    const SortedTriple& y = triples[g];
+// after ordering the run by triple.
+void mark_shared_in_long_run(const SortedTriple* triples, uint64_t* run, int32_t length, uint8_t* shared) {
+  std::sort(run, run + length, [triples](uint64_t p, uint64_t q) {
+    const SortedTriple& x = triples[face_of(p)];
+    const SortedTriple& y = triples[face_of(q)];
     return x.lo != y.lo ? x.lo < y.lo : x.mid != y.mid ? x.mid < y.mid : x.hi < y.hi;
   });
-  for (int32_t k = 0; k + 1 < length; ++k)
-    if (same_triangle(triples[run[k]], triples[run[k + 1]])) shared[run[k]] = shared[run[k + 1]] = 1;
+  for (int32_t k = 0; k + 1 < length; ++k) {
+    const int32_t f = face_of(run[k]), g = face_of(run[k + 1]);
+    if (same_triangle(triples[f], triples[g])) shared[f] = shared[g] = 1;
+  }
 }
 
 // Marks every face that another face has with the same three nodes, given the
@@ -63,29 +75,28 @@ void mark_shared_in_long_run(const SortedTriple* triples, int32_t* run, int32_t 
 // has, is instead ordered by triple within itself, so that the same triangles
 // stand together and its cost grows as r log r, not r^2; the order of faces
 // within a run means nothing once the marks are made.
-void mark_shared_faces(const SortedTriple* triples, const int32_t* keys, int32_t* face_numbers,
-                       int32_t faces, uint8_t* shared) {
+void mark_shared_faces(const SortedTriple* triples, uint64_t* pairs, int32_t faces, uint8_t* shared) {
   constexpr int32_t kLongRun = 64;
   constexpr int32_t kAhead = 16;
   for (int32_t start = 0; start < faces;) {
     int32_t end = start + 1;
-    while (end < faces && keys[end] == keys[start]) ++end;
+    while (end < faces && key_of(pairs[end]) == key_of(pairs[start])) ++end;
     if (end - start > kLongRun) {
-      mark_shared_in_long_run(triples, face_numbers + start, end - start, shared);
+      mark_shared_in_long_run(triples, pairs + start, end - start, shared);
       start = end;
       continue;
     }
     for (int32_t i = start; i < end; ++i) {
       if (i + kAhead < faces) {
-        __builtin_prefetch(&triples[face_numbers[i + kAhead]]);
-        __builtin_prefetch(&shared[face_numbers[i + kAhead]], 1);
+        __builtin_prefetch(&triples[face_of(pairs[i + kAhead])]);
+        __builtin_prefetch(&shared[face_of(pairs[i + kAhead])], 1);
       }
-      const int32_t f = face_numbers[i];
+      const int32_t f = face_of(pairs[i]);
       if (shared[f]) continue;
       const SortedTriple mine = triples[f];
       uint8_t found = 0;
       for (int32_t j = i + 1; j < end; ++j) {
-        const int32_t g = face_numbers[j];
+        const int32_t g = face_of(pairs[j]);
         const uint8_t same = same_triangle(mine, triples[g]);
         shared[g] |= same;
         found |= same;
@@ -133,10 +144,9 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
   const int32_t faces = static_cast<int32_t>(4 * m);
 
   auto triples = allocate<SortedTriple>(static_cast<std::size_t>(faces));
-  auto keys = allocate<int32_t>(static_cast<std::size_t>(faces));
-  auto face_numbers = allocate<int32_t>(static_cast<std::size_t>(faces));
+  auto pairs = allocate<uint64_t>(static_cast<std::size_t>(faces));
   auto shared = allocate<uint8_t>(static_cast<std::size_t>(faces));
-  if (!triples || !keys || !face_numbers || !shared) return -1;
+  if (!triples || !pairs || !shared) return -1;
 
   // Face 4k + j is face j of the k-th selected element.
   int32_t p = 0;
@@ -146,19 +156,20 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
     for (const auto& corner : kFaceCorners) {
       const int32_t a = tet[corner[0]], b = tet[corner[1]], c = tet[corner[2]];
       triples[p] = sorted_triple(a, b, c);
-      keys[p] = face_key(a, b, c);
-      face_numbers[p] = p;
+      pairs[p] = key_pair(face_key(a, b, c), p);
       ++p;
     }
   }
 
-  if (sort_face_keys(keys.get(), face_numbers.get(), faces) != 1) return -1;
+  // The marks depend only on which faces share a key, not on the order the
+  // sort leaves equal keys in, so any sort by key gives the same boundary;
+  // this one stays n log n whatever order a model's keys come in.
+  std::sort(pairs.get(), pairs.get() + faces);
 
   std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
-  mark_shared_faces(triples.get(), keys.get(), face_numbers.get(), faces, shared.get());
+  mark_shared_faces(triples.get(), pairs.get(), faces, shared.get());
   triples.reset();
-  keys.reset();
-  face_numbers.reset();
+  pairs.reset();
 
   int32_t boundary = 0;
   for (int32_t q = 0; q < faces; ++q) boundary += shared[q] == 0;

@@ -194,7 +194,7 @@ TEST(ExtractSurface, EveryAllocationFailureIsAFailure) {
       EXPECT_EQ(s.result, -1);
       EXPECT_TRUE(s.arrays_absent);
     }
-    EXPECT_GE(k, 8);  // four working arrays, two of the sort, two results
+    EXPECT_GE(k, 5);  // three working arrays, two results
   }
 }
 
