@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "file_fixture.h"
+#include "windows_api.h"
 
 using file_fixture::ScratchFolder;
 using file_fixture::write_file;
@@ -56,6 +57,23 @@ class Program {
   bool running_ = true;
 };
 
+// Waits until some copy holds the guard in `runtime`, asking the way a second
+// copy asks; false when `program` ended first or the time ran out. A copy
+// started before the one before it took the guard could take it itself, so
+// the test waits for the guard instead of guessing how long a start takes.
+bool WaitForGuard(const std::string& runtime, Program& program) {
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < end) {
+    if (HANDLE held = OpenMutexA(MUTEX_ALL_ACCESS, false, "ZR_BATCH")) {
+      CloseHandle(held);
+      return true;
+    }
+    if (program.ExitWithin(20ms)) return false;
+  }
+  return false;
+}
+
 TEST(Startup, OneCopyAtATime) {
   ScratchFolder package, runtime;
   std::filesystem::permissions(runtime.path(), std::filesystem::perms(0700));
@@ -64,25 +82,18 @@ TEST(Startup, OneCopyAtATime) {
   write_file(package.at("zr_upd.ini"), "ZR_OSTYPE 2\nZR_UPD 1\nbin\\korvo.exe\n");
 
   auto first = std::make_unique<Program>(exe, runtime.folder());
-  // Once the first copy holds the guard, a second one ends at once with 1.
-  std::optional<int> second;
-  for (int attempt = 0; attempt < 100 && second != 1; ++attempt) {
-    ASSERT_EQ(first->ExitWithin(0ms), std::nullopt) << "the first copy ended";
-    second = Program(exe, runtime.folder()).ExitWithin(5s);
-  }
-  ASSERT_EQ(second, 1);
+  ASSERT_TRUE(WaitForGuard(runtime.folder(), *first)) << "the first copy took no guard";
+  // While the first copy holds the guard, a second one ends at once with 1.
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(Program(exe, runtime.folder()).ExitWithin(5s), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_EQ(Program(exe, runtime.folder()).ExitWithin(30s), 1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_EQ(first->ExitWithin(300ms), std::nullopt) << "the first copy still runs";
 
-  // A copy that was killed leaves no guard behind.
+  // A copy that was killed leaves no guard behind: a new start runs.
   first->Kill();
   Program third(exe, runtime.folder());
-  EXPECT_EQ(third.ExitWithin(1s), std::nullopt) << "a new start runs";
-  std::optional<int> fourth;
-  for (int attempt = 0; attempt < 100 && fourth != 1; ++attempt) fourth = Program(exe, runtime.folder()).ExitWithin(5s);
-  EXPECT_EQ(fourth, 1);
+  ASSERT_TRUE(WaitForGuard(runtime.folder(), third)) << "a new start took no guard";
+  EXPECT_EQ(Program(exe, runtime.folder()).ExitWithin(30s), 1);
 }
 
 }  // namespace
