@@ -8,6 +8,9 @@
 //    record owns no block;
 //  - a record read whole gives back, through the tests' model-file builder,
 //    exactly the bytes it was read from (up to its last item);
+//  - the boundary faces of the solids are those a plain count of every
+//    triangle finds, in element and face order, and the faces selected for a
+//    pressure group are those face_in_node_list accepts;
 //  - a deck writer returns 1 or -1, leaves the deck channel closed, and
 //    succeeds only on a readable file, with a deck that ends with the END
 //    card, every line ended by CR LF, and a log that ends with the complete
@@ -17,17 +20,24 @@
 //    returns -1, leaves exactly the records before the failed one in the deck
 //    and logs the write error, with everything released on the way.
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "binp_builder.h"
 #include "binp_reader.h"
 #include "deck_channel.h"
+#include "deck_writer.h"
 #include "fuzz_support.h"
 #include "model.h"
 #include "solv.h"
+#include "surface.h"
 
 namespace {
 
@@ -49,6 +59,61 @@ bool lines_end_with_crlf(std::string_view text) {
   return true;
 }
 
+using Triangle = std::array<int32_t, 3>;
+
+// Faces (a, b, c), (a, c, d), (a, d, b), (b, d, c) of the tetrahedron a, b, c, d.
+Triangle face_of(const int32_t* tet, int j) {
+  static constexpr int kCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+  return {tet[kCorners[j][0]], tet[kCorners[j][1]], tet[kCorners[j][2]]};
+}
+
+Triangle sorted(Triangle t) {
+  std::sort(t.begin(), t.end());
+  return t;
+}
+
+void check_boundary_faces(const BinpModel& m) {
+  int32_t count = 0;
+  std::unique_ptr<int32_t[]> elements, nodes;
+  fuzz::require(extract_surface(m.nNodes, m.nSolid, m.solidConn.get(), nullptr, &count, &elements, &nodes) == 1,
+                "the boundary faces of a small model can be found");
+
+  // A face is on the boundary when no other face has its three nodes.
+  std::vector<int32_t> expected_elements;
+  std::vector<Triangle> expected_nodes;
+  if (m.nNodes >= 1 && m.nSolid >= 1) {
+    std::map<Triangle, int32_t> uses;
+    for (int32_t e = 0; e < m.nSolid; ++e)
+      for (int j = 0; j < 4; ++j) ++uses[sorted(face_of(&m.solidConn[4 * size_t(e)], j))];
+    for (int32_t e = 0; e < m.nSolid; ++e)
+      for (int j = 0; j < 4; ++j) {
+        const Triangle face = face_of(&m.solidConn[4 * size_t(e)], j);
+        if (uses[sorted(face)] == 1) {
+          expected_elements.push_back(e);
+          expected_nodes.push_back(face);
+        }
+      }
+  }
+  fuzz::require(static_cast<size_t>(count) == expected_nodes.size(), "the boundary has the faces a plain count finds");
+  for (int32_t f = 0; f < count; ++f)
+    fuzz::require(elements[f] == expected_elements[size_t(f)] &&
+                      Triangle{nodes[3 * f], nodes[3 * f + 1], nodes[3 * f + 2]} == expected_nodes[size_t(f)],
+                  "the boundary faces come in element and face order");
+
+  std::vector<int32_t> selection(static_cast<size_t>(count));
+  for (int32_t g = 0; g < m.nLoadGroups; ++g) {
+    const LoadGroup& load = m.loadGroups[g];
+    if (load.kind != 2) continue;
+    const int32_t selected =
+        select_pressure_faces(load.nItems, load.itemNodes.get(), count, nodes.get(), selection.data());
+    std::vector<int32_t> expected;
+    for (int32_t f = 0; f < count; ++f)
+      if (face_in_node_list(load.nItems, load.itemNodes.get(), &nodes[3 * f]) == 1) expected.push_back(f);
+    fuzz::require(std::vector<int32_t>(selection.begin(), selection.begin() + selected) == expected,
+                  "a pressure group selects the faces face_in_node_list accepts");
+  }
+}
+
 // 1 (read whole) or -1, with the record checked as described above.
 int32_t read_and_check(const Files& f, const uint8_t* data, size_t size) {
   BinpModel model;
@@ -59,6 +124,7 @@ int32_t read_and_check(const Files& f, const uint8_t* data, size_t size) {
     const std::string rebuilt = test_support::build_binp(test_support::model_file_of(model));
     fuzz::require(rebuilt.size() <= size && std::memcmp(rebuilt.data(), data, rebuilt.size()) == 0,
                   "a record read whole gives back the bytes it was read from");
+    check_boundary_faces(model);
     release_model(&model);
   }
   fuzz::require(test_support::owned_arrays(model).empty(),
