@@ -79,9 +79,20 @@ void write_disp_cards(CardGroup& group, const LoadGroup& load);
 // NGLK and, per link group, NPLNK and its PLNK cards.
 void write_link_cards(CardGroup& group, const BinpModel& model);
 
-// SPLNK, NBODY and the bodies with their CSURF cards, when the model has a
-// contact section; the body pairs are the generation's own.
+// SPLNK, NBODY and the bodies with their CSURF cards of a model with a contact
+// section.
 void write_contact_node_and_body_cards(CardGroup& group, const BinpModel& model);
+
+// The contact section: node pairs and bodies, then, when there is a body,
+// one CBODY card per body pair in the generation's own form:
+// pair_card(model, p, failure_flag).
+template <class PairCard>
+void write_contact_cards(CardGroup& group, const BinpModel& model, PairCard pair_card) {
+  write_contact_node_and_body_cards(group, model);
+  if (model.nBodies <= 0) return;
+  for (int32_t p = 0; p < model.nBodyPairs && !group.write_failed(); ++p)
+    group.card([&](int32_t& f) { pair_card(model, p, f); });
+}
 
 // The boundary faces a pressure group covers, as positions in the face list,
 // in face-list order: a face is covered when the group's node list holds its

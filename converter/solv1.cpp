@@ -99,13 +99,6 @@ void write_group2(CardGroup& group, const BinpModel& m) {
   write_link_cards(group, m);
 }
 
-void write_group3(CardGroup& group, const BinpModel& m) {
-  write_contact_node_and_body_cards(group, m);
-  if (m.nBodies <= 0) return;
-  for (int32_t p = 0; p < m.nBodyPairs && !group.write_failed(); ++p)
-    group.card([&](int32_t& f) { write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f); });
-}
-
 }  // namespace
 
 int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
@@ -130,7 +123,10 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
   if (group2.failed()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup group3;
-  if (model.hasBodies != 0) write_group3(group3, model);
+  if (model.hasBodies != 0)
+    write_contact_cards(group3, model, [](const BinpModel& m, int32_t p, int32_t& f) {
+      write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
+    });
   if (group3.failed()) return abandon_deck(model, log_name, kWriteError);
 
   if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);

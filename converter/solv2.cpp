@@ -211,16 +211,6 @@ void write_links_and_velocities(CardGroup& group, const BinpModel& m) {
   }
 }
 
-void write_contact(CardGroup& group, const BinpModel& m) {
-  write_contact_node_and_body_cards(group, m);
-  if (m.nBodies <= 0) return;
-  for (int32_t p = 0; p < m.nBodyPairs && !group.write_failed(); ++p)
-    group.card([&](int32_t& f) {
-      write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
-                        m.bodyPairValue2[p], f);
-    });
-}
-
 }  // namespace
 
 int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
@@ -269,7 +259,11 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   if (stages45.failed()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup contact;
-  if (model.hasBodies != 0) write_contact(contact, model);
+  if (model.hasBodies != 0)
+    write_contact_cards(contact, model, [](const BinpModel& m, int32_t p, int32_t& f) {
+      write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
+                        m.bodyPairValue2[p], f);
+    });
   if (contact.failed()) return abandon_deck(model, log_name, kWriteError);
 
   if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
