@@ -1,8 +1,11 @@
 // Record layouts: parsing the notation, formatting values into fixed fields,
 // reading fields back from a record.
 //
-// Numbers go through std::to_chars / std::from_chars only: exact, rounded once
-// from the binary value with ties to even, and independent of any locale.
+// Numbers go through std::to_chars / std::from_chars: exact, rounded once from
+// the binary value with ties to even, and independent of any locale. The one
+// exception is a shorter exact way to the digits of single-precision values
+// under E fields (float_digits.h), which gives the same digits; integers are
+// written two digits at a time.
 
 #include "card_layout.h"
 
@@ -15,6 +18,9 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <type_traits>
+
+#include "float_digits.h"
 
 namespace {
 
@@ -231,19 +237,44 @@ void put_right(char* dst, int32_t w, const char* text, std::size_t n) {
   std::memcpy(dst + (static_cast<std::size_t>(w) - n), text, n);
 }
 
+// A two-digit table: "00", "01", ..., "99".
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of v so that they end just before `end`, two at a
+// time; returns where they start. 0 is "0".
+char* decimal_backward(char* end, uint64_t v) {
+  while (v >= 100) {
+    const uint64_t pair = v % 100;
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * pair, 2);
+  }
+  if (v >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * v, 2);
+  } else {
+    *--end = static_cast<char>('0' + v);
+  }
+  return end;
+}
+
 // I5 of -1234: "-1234"; I6.6 of 1000: "001000"; I1 of 10: "*".
 void put_integer(char* dst, int32_t w, int32_t m, int64_t v) {
   char digits[24];
   const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  const auto r = std::to_chars(digits, digits + sizeof digits, magnitude);
-  const int32_t n = static_cast<int32_t>(r.ptr - digits);
+  char* const end = digits + sizeof digits;
+  const char* first = decimal_backward(end, magnitude);
+  const int32_t n = static_cast<int32_t>(end - first);
   const int32_t shown = std::max(n, m);
   const int32_t len = shown + (v < 0 ? 1 : 0);
   if (len > w) return fill_stars(dst, w);
   char* p = dst + (w - len);
   if (v < 0) *p++ = '-';
   for (int32_t z = n; z < shown; ++z) *p++ = '0';
-  std::memcpy(p, digits, static_cast<std::size_t>(n));
+  std::memcpy(p, first, static_cast<std::size_t>(n));
 }
 
 // NaN -> "NaN"; infinities -> "Infinity" / "-Infinity", or "Inf" / "-Inf"
@@ -281,73 +312,60 @@ bool exponent_part(char* part, int32_t exponent) {
   return true;
 }
 
+// The digit step of an E field: a > 0 and finite rounded once to n
+// significant digits (nearest, ties to even), written as n characters to
+// `digits`; returns the decimal exponent of the first digit.
+//   123.456789f, n = 9: "123456787", 2     double 1.0e-120, n = 9: "100000000", -120
+// Single-precision values take the short exact way of float_digits where it
+// reaches (n <= 9, the scale within 10^+-22), everything else std::to_chars.
+template <class T>
+int32_t significant_digits(T a, int32_t n, char* digits) {
+  if constexpr (std::is_same_v<T, float>) {
+    uint32_t rounded;
+    int32_t exponent;
+    if (n <= float_digits::kMaxDigits && float_digits::round_significant(a, n, rounded, exponent)) {
+      decimal_backward(digits + n, rounded);  // exactly n digits
+      return exponent;
+    }
+  }
+  // "1.23456787e+02": the first digit, the point, n - 1 digits, the exponent
+  // with two or three digits after its sign ("5e-01" when n = 1).
+  char buf[kMaxWidth + 16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, n - 1);
+  digits[0] = buf[0];
+  if (n > 1) std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(n) - 1);
+  const char* e = buf + (n > 1 ? n + 1 : 1);
+  int32_t exponent = 0;
+  for (const char* q = e + 2; q < r.ptr; ++q) exponent = exponent * 10 + (*q - '0');
+  return e[1] == '-' ? -exponent : exponent;
+}
+
+// The layout step of an E field: sign, digits, point and exponent part,
+// right-justified in w columns.
 template <class T>
 void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   if (!std::isfinite(v)) return put_not_finite(dst, w, std::isnan(v), std::signbit(v));
   // Significant digits: d without a scale (0.ddd), d + 1 with 1P (d.ddd).
   const int32_t significant = scaled ? d + 1 : d;
-  // The mantissa as to_chars writes it: first digit, point, the others.
-  char buf[kMaxWidth + 16];
+  char digits[kMaxWidth + 1];
   int32_t exponent = 0;
   const bool negative = v < 0;
-  const int32_t sign = negative ? 1 : 0;
-  if (v != 0 && sign + d + 6 <= w && (d >= 1 || !scaled)) {
-    // The common case, straight into the field: to_chars writes
-    // "1.23456787e+02", which becomes "1.23456787E+02" in place with 1P,
-    // and "0.12345679E+03" without it (the first digit and the point swap
-    // places behind the new zero, the exponent rises by one). Exponents that
-    // to_chars writes with three digits do not fit and take the general way.
-    char* p = dst + (w - (sign + d + 6));
-    if (negative) *p++ = '-';
-    const T a = negative ? -v : v;
-    char* end = dst + w;
-    if (scaled) {
-      const auto r = std::to_chars(p, end, a, std::chars_format::scientific, d);
-      if (r.ec == std::errc() && r.ptr == end) {
-        end[-4] = 'E';
-        return;
-      }
-    } else {
-      const auto r = std::to_chars(p + 1, end, a, std::chars_format::scientific, d - 1);
-      // d = 1: "5e-01" has no point and ends one column short.
-      if (r.ec == std::errc() && r.ptr == end - (d == 1 ? 1 : 0)) {
-        const char* e = r.ptr - 4;
-        int32_t e10 = (e[2] - '0') * 10 + (e[3] - '0');
-        if (e[1] == '-') e10 = -e10;
-        const char first = p[1];
-        p[0] = '0';
-        p[1] = '.';
-        p[2] = first;
-        exponent_part(end - 4, e10 + 1);
-        return;
-      }
-    }
-    // A three-digit exponent: start again on a blank field.
-    std::memset(dst, ' ', static_cast<std::size_t>(w));
-  }
   if (v == 0) {
     // 0.0 and -0.0 alike: "0.00000000E+00"
-    std::memset(buf, '0', static_cast<std::size_t>(significant) + 1);
-    buf[1] = '.';
+    std::memset(digits, '0', static_cast<std::size_t>(significant));
   } else {
-    // 1P,E15.8 of 123.456789f: "1.23456787e+02"; E15.8: "1.2345679e+02"
-    const auto r = std::to_chars(buf, buf + sizeof buf, negative ? -v : v, std::chars_format::scientific,
-                                 significant - 1);
-    // the exponent has two or three digits after "e" and its sign
-    const char* e = r.ptr[-4] == 'e' ? r.ptr - 4 : r.ptr - 5;
-    for (const char* q = e + 2; q < r.ptr; ++q) exponent = exponent * 10 + (*q - '0');
-    if (e[1] == '-') exponent = -exponent;
-    // 0.ddd form: the point moves one place left, the exponent rises by one.
+    exponent = significant_digits(negative ? -v : v, significant, digits);
+    // 0.ddd form: the point stands before the first digit, one power higher.
     if (!scaled) ++exponent;
   }
   char part[4];
   if (!exponent_part(part, exponent)) return fill_stars(dst, w);
 
-  // 1P, E10.3 of 9.9996: "1.000e+01" -> " 1.000E+01"
-  // E10.3 of -0.5: "5.00e-01" -> "-0.500E+00"
+  // 1P, E10.3 of 9.9996: digits "1000", exponent 1 -> " 1.000E+01"
+  // E10.3 of -0.5: digits "500", exponent -1 + 1 -> "-0.500E+00"
   // The zero before the point of the 0.ddd form goes first when short of room.
   bool zero_lead = !scaled;
-  int32_t len = sign + d + 6;  // [-] 0 . ddd E+xx  or  [-] d . ddd E+xx
+  int32_t len = (negative ? 1 : 0) + d + 6;  // [-] 0 . ddd E+xx  or  [-] d . ddd E+xx
   if (!scaled && len > w) {
     zero_lead = false;
     --len;
@@ -356,17 +374,17 @@ void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   char* p = dst + (w - len);
   if (negative) *p++ = '-';
   if (scaled) {
-    *p++ = buf[0];
+    // 1P,E15.8 of 123.456789f: "1" "." "23456787" "E+02"
+    *p++ = digits[0];
     *p++ = '.';
-    std::memcpy(p, buf + 2, static_cast<std::size_t>(d));
-    p += d;
+    std::memcpy(p, digits + 1, static_cast<std::size_t>(d));
   } else {
+    // E15.8 of 123.456789f: "0" "." "12345679" "E+03"
     if (zero_lead) *p++ = '0';
     *p++ = '.';
-    *p++ = buf[0];
-    std::memcpy(p, buf + 2, static_cast<std::size_t>(d) - 1);
-    p += d - 1;
+    std::memcpy(p, digits, static_cast<std::size_t>(d));
   }
+  p += d;
   std::memcpy(p, part, 4);
 }
 
