@@ -244,10 +244,13 @@ constexpr char kDigitPairs[201] =
     "8081828384858687888990919293949596979899";
 
 // Writes the decimal digits of v so that they end just before `end`, two at a
-// time; returns where they start. 0 is "0".
-char* decimal_backward(char* end, uint64_t v) {
+// time; returns where they start. 0 is "0". Values that fit in 32 bits (all
+// but the bits of a float64 under an I field) take the cheaper 32-bit
+// divisions.
+template <class U>
+char* decimal_backward_as(char* end, U v) {
   while (v >= 100) {
-    const uint64_t pair = v % 100;
+    const U pair = v % 100;
     v /= 100;
     end -= 2;
     std::memcpy(end, kDigitPairs + 2 * pair, 2);
@@ -261,20 +264,65 @@ char* decimal_backward(char* end, uint64_t v) {
   return end;
 }
 
+char* decimal_backward(char* end, uint64_t v) {
+  if (v <= UINT32_MAX) return decimal_backward_as(end, static_cast<uint32_t>(v));
+  return decimal_backward_as(end, v);
+}
+
+// The number of decimal digits of v (1 for 0): from its bit width, then one
+// comparison (1233 / 4096 is just above log10 2).
+int32_t decimal_length(uint64_t v) {
+  static constexpr uint64_t kPowers[20] = {1,
+                                           10,
+                                           100,
+                                           1000,
+                                           10000,
+                                           100000,
+                                           1000000,
+                                           10000000,
+                                           100000000,
+                                           1000000000,
+                                           10000000000,
+                                           100000000000,
+                                           1000000000000,
+                                           10000000000000,
+                                           100000000000000,
+                                           1000000000000000,
+                                           10000000000000000,
+                                           100000000000000000,
+                                           1000000000000000000,
+                                           10000000000000000000u};
+  const int32_t t = (static_cast<int32_t>(std::bit_width(v | 1)) * 1233) >> 12;
+  return t + ((v | 1) >= kPowers[t] ? 1 : 0);
+}
+
 // I5 of -1234: "-1234"; I6.6 of 1000: "001000"; I1 of 10: "*".
 void put_integer(char* dst, int32_t w, int32_t m, int64_t v) {
-  char digits[24];
   const uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-  char* const end = digits + sizeof digits;
-  const char* first = decimal_backward(end, magnitude);
-  const int32_t n = static_cast<int32_t>(end - first);
+  const int32_t n = decimal_length(magnitude);
   const int32_t shown = std::max(n, m);
   const int32_t len = shown + (v < 0 ? 1 : 0);
   if (len > w) return fill_stars(dst, w);
   char* p = dst + (w - len);
   if (v < 0) *p++ = '-';
   for (int32_t z = n; z < shown; ++z) *p++ = '0';
-  std::memcpy(p, first, static_cast<std::size_t>(n));
+  decimal_backward(dst + w, magnitude);
+}
+
+// Copies n bytes, most often the few digits of an E field, without a call
+// for n <= 16: two overlapping blocks cover any length from one block to two.
+void copy_short(char* dst, const char* src, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else if (n < 4) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  } else {
+    std::memcpy(dst, src, n);
+  }
 }
 
 // NaN -> "NaN"; infinities -> "Infinity" / "-Infinity", or "Inf" / "-Inf"
@@ -324,7 +372,7 @@ int32_t significant_digits(T a, int32_t n, char* digits) {
     uint32_t rounded;
     int32_t exponent;
     if (n <= float_digits::kMaxDigits && float_digits::round_significant(a, n, rounded, exponent)) {
-      decimal_backward(digits + n, rounded);  // exactly n digits
+      decimal_backward_as(digits + n, rounded);  // exactly n digits
       return exponent;
     }
   }
@@ -377,12 +425,12 @@ void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
     // 1P,E15.8 of 123.456789f: "1" "." "23456787" "E+02"
     *p++ = digits[0];
     *p++ = '.';
-    std::memcpy(p, digits + 1, static_cast<std::size_t>(d));
+    copy_short(p, digits + 1, static_cast<std::size_t>(d));
   } else {
     // E15.8 of 123.456789f: "0" "." "12345679" "E+03"
     if (zero_lead) *p++ = '0';
     *p++ = '.';
-    std::memcpy(p, digits, static_cast<std::size_t>(d));
+    copy_short(p, digits, static_cast<std::size_t>(d));
   }
   p += d;
   std::memcpy(p, part, 4);

@@ -49,14 +49,7 @@ inline bool round_significant(float value, int32_t n, uint32_t& digits, int32_t&
   for (int pass = 0; pass < 3; ++pass) {
     const int32_t k = n - 1 - e;  // y = a * 10^k lies in [10^(n-1), 10^n)
     if (k > 22 || k < -22) return false;
-    double x, error;  // x is y rounded to a double; error has the sign of y - x
-    if (k >= 0) {
-      x = a * kPow10[k];
-      error = std::fma(a, kPow10[k], -x);
-    } else {
-      x = a / kPow10[-k];
-      error = std::fma(-x, kPow10[-k], a);
-    }
+    const double x = k >= 0 ? a * kPow10[k] : a / kPow10[-k];  // y rounded to a double
     if (x < low) {
       --e;
       continue;
@@ -67,7 +60,12 @@ inline bool round_significant(float value, int32_t n, uint32_t& digits, int32_t&
     }
     const uint32_t whole = static_cast<uint32_t>(x);
     const double fraction = x - whole;  // exact: x < 2^30
-    const bool up = fraction > 0.5 || (fraction == 0.5 && (error > 0 || (error == 0 && (whole & 1) != 0)));
+    bool up = fraction > 0.5;
+    if (fraction == 0.5) {
+      // Rare: the exact y - x (or (y - x) * 10^-k, of the same sign) decides.
+      const double error = k >= 0 ? std::fma(a, kPow10[k], -x) : std::fma(-x, kPow10[-k], a);
+      up = error > 0 || (error == 0 && (whole & 1) != 0);
+    }
     uint32_t r = whole + (up ? 1 : 0);
     if (r == static_cast<uint32_t>(high)) {
       // 9.9996 to 4 digits: 10000 -> 1000, one power of ten up

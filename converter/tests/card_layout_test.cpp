@@ -10,6 +10,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "card_layout.h"
 
@@ -209,6 +210,26 @@ TEST(CardLayout, FixedFields) {
       {"F4.1", D(kInf), " Inf"},
   };
   EXPECT_CASES(cases);
+}
+
+// Every digit count of a 32- and a 64-bit magnitude, at both ends (the bits
+// of a float64 under an I field give the 64-bit values), against to_string.
+TEST(CardLayout, IntegerFieldsAtEveryDigitCount) {
+  std::vector<int64_t> values = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1, INT32_MAX, INT32_MIN,
+                                 int64_t{UINT32_MAX}, int64_t{UINT32_MAX} + 1};
+  for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
+    for (int64_t v : {p, p - 1, p * 10 - 1, -p, -(p * 10 - 1)}) values.push_back(v);
+  const Layout wide("I20"), wider("I21.2");
+  for (int64_t v : values) {
+    const std::string digits = std::to_string(v);
+    const std::string text = digits.size() > 20 ? std::string(20, '*') : std::string(20 - digits.size(), ' ') + digits;
+    EXPECT_EQ(format_record(wide, std::bit_cast<double>(v)), text) << v;
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      // at least two digits: 7 -> "07", -7 -> "-07"
+      const std::string two = v >= -9 && v <= 9 ? (v < 0 ? "-0" + digits.substr(1) : "0" + digits) : digits;
+      EXPECT_EQ(format_record(wider, static_cast<int32_t>(v)), std::string(21 - two.size(), ' ') + two) << v;
+    }
+  }
 }
 
 TEST(CardLayout, ValuesUnderAFieldOfTheOtherKind) {

@@ -126,6 +126,21 @@ TEST(FloatDigits, EdgesAgreeWithToChars) {
     for (int32_t n = 1; n <= float_digits::kMaxDigits; ++n) ASSERT_TRUE(agrees(v, n));
 }
 
+// Floats whose scaled double lands exactly on a midpoint whole + 0.5 while
+// the exact scaled value does not: only the sign of the scaling error rounds
+// them right. A search of every float found such values at 8 and 9 digits only.
+TEST(FloatDigits, MidpointsThatOnlyTheScalingErrorDecides) {
+  struct Case {
+    uint32_t bits;
+    int32_t n;
+  };
+  const Case cases[] = {
+      {0x304cfac3u, 8}, {0x670442d3u, 8}, {0x70270c00u, 8}, {0x70fa9200u, 8},  // scaled value above
+      {0x298bbed6u, 9}, {0x29d3d951u, 9}, {0x2a0bbed6u, 9}, {0x2ad19e41u, 9},  // scaled value below
+  };
+  for (const Case& c : cases) EXPECT_TRUE(agrees(std::bit_cast<float>(c.bits), c.n)) << std::hex << c.bits;
+}
+
 // A quick, deterministic sample of all positive normal floats; the whole set
 // was checked once for every n, which takes minutes.
 TEST(FloatDigits, RandomFloatsAgreeWithToChars) {
