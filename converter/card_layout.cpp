@@ -248,7 +248,7 @@ constexpr char kDigitPairs[201] =
 // but the bits of a float64 under an I field) take the cheaper 32-bit
 // divisions.
 template <class U>
-char* decimal_backward_as(char* end, U v) {
+[[gnu::always_inline]] inline char* decimal_backward_as(char* end, U v) {
   while (v >= 100) {
     const U pair = v % 100;
     v /= 100;
@@ -271,7 +271,7 @@ char* decimal_backward(char* end, uint64_t v) {
 
 // The number of decimal digits of v (1 for 0): from its bit width, then one
 // comparison (1233 / 4096 is just above log10 2).
-int32_t decimal_length(uint64_t v) {
+[[gnu::always_inline]] inline int32_t decimal_length(uint64_t v) {
   static constexpr uint64_t kPowers[20] = {1,
                                            10,
                                            100,
@@ -311,7 +311,7 @@ void put_integer(char* dst, int32_t w, int32_t m, int64_t v) {
 
 // Copies n bytes, most often the few digits of an E field, without a call
 // for n <= 16: two overlapping blocks cover any length from one block to two.
-void copy_short(char* dst, const char* src, std::size_t n) {
+[[gnu::always_inline]] inline void copy_short(char* dst, const char* src, std::size_t n) {
   if (n >= 8 && n <= 16) {
     std::memcpy(dst, src, 8);
     std::memcpy(dst + n - 8, src + n - 8, 8);
@@ -342,7 +342,7 @@ void put_not_finite(char* dst, int32_t w, bool nan, bool negative) {
 
 // The exponent part: "E+02" for -99..99, "-120" (no letter) to -999..999.
 // False beyond.
-bool exponent_part(char* part, int32_t exponent) {
+[[gnu::always_inline]] inline bool exponent_part(char* part, int32_t exponent) {
   const int32_t ae = exponent < 0 ? -exponent : exponent;
   const char sign = exponent < 0 ? '-' : '+';
   if (ae <= 99) {
