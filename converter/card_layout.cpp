@@ -309,22 +309,6 @@ void put_integer(char* dst, int32_t w, int32_t m, int64_t v) {
   decimal_backward(dst + w, magnitude);
 }
 
-// Copies n bytes, most often the few digits of an E field, without a call
-// for n <= 16: two overlapping blocks cover any length from one block to two.
-[[gnu::always_inline]] inline void copy_short(char* dst, const char* src, std::size_t n) {
-  if (n >= 8 && n <= 16) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + n - 8, src + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + n - 4, src + n - 4, 4);
-  } else if (n < 4) {
-    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
-  } else {
-    std::memcpy(dst, src, n);
-  }
-}
-
 // NaN -> "NaN"; infinities -> "Infinity" / "-Infinity", or "Inf" / "-Inf"
 // in a field too narrow for the long form.
 void put_not_finite(char* dst, int32_t w, bool nan, bool negative) {
@@ -389,28 +373,14 @@ int32_t significant_digits(T a, int32_t n, char* digits) {
 }
 
 // The layout step of an E field: sign, digits, point and exponent part,
-// right-justified in w columns.
+// right-justified in w columns. Where each goes depends only on the field and
+// the sign, so the digit step writes its digits straight into place.
 template <class T>
 void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   if (!std::isfinite(v)) return put_not_finite(dst, w, std::isnan(v), std::signbit(v));
   // Significant digits: d without a scale (0.ddd), d + 1 with 1P (d.ddd).
   const int32_t significant = scaled ? d + 1 : d;
-  char digits[kMaxWidth + 1];
-  int32_t exponent = 0;
   const bool negative = v < 0;
-  if (v == 0) {
-    // 0.0 and -0.0 alike: "0.00000000E+00"
-    std::memset(digits, '0', static_cast<std::size_t>(significant));
-  } else {
-    exponent = significant_digits(negative ? -v : v, significant, digits);
-    // 0.ddd form: the point stands before the first digit, one power higher.
-    if (!scaled) ++exponent;
-  }
-  char part[4];
-  if (!exponent_part(part, exponent)) return fill_stars(dst, w);
-
-  // 1P, E10.3 of 9.9996: digits "1000", exponent 1 -> " 1.000E+01"
-  // E10.3 of -0.5: digits "500", exponent -1 + 1 -> "-0.500E+00"
   // The zero before the point of the 0.ddd form goes first when short of room.
   bool zero_lead = !scaled;
   int32_t len = (negative ? 1 : 0) + d + 6;  // [-] 0 . ddd E+xx  or  [-] d . ddd E+xx
@@ -421,19 +391,30 @@ void put_exponent(char* dst, int32_t w, int32_t d, bool scaled, T v) {
   if (len > w) return fill_stars(dst, w);
   char* p = dst + (w - len);
   if (negative) *p++ = '-';
-  if (scaled) {
-    // 1P,E15.8 of 123.456789f: "1" "." "23456787" "E+02"
-    *p++ = digits[0];
-    *p++ = '.';
-    copy_short(p, digits + 1, static_cast<std::size_t>(d));
+  // 0.ddd form: the digits follow "0."; d.ddd form: they go one column right
+  // of the text, and the first then moves left in front of the point.
+  char* const digits = scaled ? p + 1 : p + (zero_lead ? 2 : 1);
+  int32_t exponent = 0;
+  if (v == 0) {
+    // 0.0 and -0.0 alike: "0.00000000E+00"
+    std::memset(digits, '0', static_cast<std::size_t>(significant));
   } else {
-    // E15.8 of 123.456789f: "0" "." "12345679" "E+03"
-    if (zero_lead) *p++ = '0';
-    *p++ = '.';
-    copy_short(p, digits, static_cast<std::size_t>(d));
+    exponent = significant_digits(negative ? -v : v, significant, digits);
+    // 0.ddd form: the point stands before the first digit, one power higher.
+    if (!scaled) ++exponent;
   }
-  p += d;
-  std::memcpy(p, part, 4);
+  if (scaled) {
+    // 1P,E15.8 of 123.456789f: " 123456787" -> "1.23456787", then "E+02"
+    // 1P,E10.3 of 9.9996: digits "1000", exponent 1 -> " 1.000E+01"
+    p[0] = p[1];
+    p[1] = '.';
+  } else {
+    // E15.8 of 123.456789f: "0." "12345679" "E+03"
+    // E10.3 of -0.5: digits "500", exponent -1 + 1 -> "-0.500E+00"
+    if (zero_lead) p[0] = '0';
+    digits[-1] = '.';
+  }
+  if (!exponent_part(digits + significant, exponent)) return fill_stars(dst, w);
 }
 
 template <class T>
