@@ -35,8 +35,8 @@ inline constexpr int32_t kMaxDigits = 9;
 //   123.456789f, n = 9 -> 123456787, 2     9.9996f, n = 4 -> 1000, 1
 //   1.0625f, n = 4 -> 1062, 0 (a tie: to the even digit)
 // False when the scaling power of ten would leave 10^-22..10^22 (values
-// below about 10^(n-23) or above 10^(n+21), subnormals among them): the
-// caller then asks std::to_chars.
+// below about 10^(n-23) or from about 10^(n+22) on, subnormals among them):
+// the caller then asks std::to_chars.
 inline bool round_significant(float value, int32_t n, uint32_t& digits, int32_t& exponent) {
   const double a = value;
   // a lies in [2^(e2-1), 2^e2); floor(log10 a) is e or e + 1
