@@ -37,12 +37,13 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
   return true;
 }
 
-bool open_deck_for(const std::string& deck_name, const std::string& log_name) {
+bool open_deck_for(BinpModel& model, const std::string& deck_name, const std::string& log_name) {
   int32_t failure_flag = 0;
   const int32_t length = static_cast<int32_t>(deck_name.size());
   open_deck(deck_name.c_str(), length, failure_flag);
   if (failure_flag == 0) return true;
   log_message(log_name, fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
+  release_model(&model);
   return false;
 }
 

@@ -54,8 +54,9 @@ int32_t dof_code(const int32_t* dof);
 bool read_model_for_deck(BinpModel& model, const std::string& model_name,
                          const std::string& log_name, bool (*acceptable)(const BinpModel&));
 
-// Opens the deck; false (with the message logged) when it cannot be opened.
-bool open_deck_for(const std::string& deck_name, const std::string& log_name);
+// Opens the deck; false when it cannot be opened, with the message logged and
+// the model released.
+bool open_deck_for(BinpModel& model, const std::string& deck_name, const std::string& log_name);
 
 inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
 
