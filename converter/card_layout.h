@@ -109,6 +109,14 @@ std::string format_record(const Layout& layout, const V&... values) {
   return out;
 }
 
+// The same into dst (record_length() characters); returns the length.
+template <class... V>
+std::size_t format_record_to(const Layout& layout, char* dst, const V&... values) {
+  const CardValue vals[] = {CardValue(values)..., CardValue(int32_t{0})};
+  layout.format_to(dst, vals, sizeof...(V));
+  return layout.record_length();
+}
+
 template <class... T>
 bool read_record(const Layout& layout, std::string_view record, T*... targets) {
   const Layout::Target tgts[] = {Layout::Target(targets)..., Layout::Target(static_cast<int32_t*>(nullptr))};

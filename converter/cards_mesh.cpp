@@ -1,17 +1,43 @@
 // Mesh cards: title, nodes, element counts and one card per element.
 
 #include <cstddef>
+#include <vector>
 
 #include "cards.h"
+#include "compiled_layout.h"
 #include "deck_channel.h"
 
 namespace {
 
 // The i-th card's number (0-based i) after `preceding`, wrapping like the
 // deck's other numbers instead of overflowing.
-int32_t running_number(int32_t preceding, int32_t i) {
+int32_t running_number(int32_t preceding, int64_t i) {
   return static_cast<int32_t>(static_cast<uint32_t>(preceding) + static_cast<uint32_t>(i) + 1u);
 }
+
+// The rubber solids (nonzero flags) before solid i, from a count kept per
+// block of solids and the flags of i's own block before it.
+class RubberCounts {
+ public:
+  RubberCounts(int32_t n, const int32_t* flag) : flag_(flag) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (i % kBlock == 0) block_start_.push_back(count);
+      count += flag[i] != 0 ? 1 : 0;
+    }
+  }
+  int32_t before(int64_t i) const {
+    const int64_t block = i / kBlock;
+    int32_t count = block_start_[static_cast<std::size_t>(block)];
+    for (int64_t j = block * kBlock; j < i; ++j) count += flag_[j] != 0 ? 1 : 0;
+    return count;
+  }
+
+ private:
+  static constexpr int32_t kBlock = 4096;
+  const int32_t* flag_;
+  std::vector<int32_t> block_start_;
+};
 
 }  // namespace
 
@@ -29,13 +55,14 @@ void write_card_title2(int32_t& failure_flag) {
 
 void write_card_node(const int32_t& n, const float* xyz, int32_t& failure_flag) {
   static const Layout cntnd("'CNTND     ',I10");
-  static const Layout node("'NODE ',I10,1P,3E15.8");
+  using Node = CompiledLayout<"'NODE ',I10,1P,3E15.8">;
   failure_flag = 0;
   if (!deck_write(cntnd, n)) return deck_fail(failure_flag);
-  for (int32_t i = 0; i < n; ++i) {
-    const float* p = xyz + 3 * static_cast<std::size_t>(i);
-    if (!deck_write(node, i + 1, p[0], p[1], p[2])) return deck_fail(failure_flag);
-  }
+  if (!deck_write_each(n, Node::length, [xyz](int64_t i, char* dst) {
+        const float* p = xyz + 3 * i;
+        return Node::format_to(dst, static_cast<int32_t>(i + 1), p[0], p[1], p[2]);
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_cntel3(const int32_t& n_solid, const int32_t& n_shell, const int32_t& n_gap,
@@ -54,66 +81,75 @@ void write_card_cntel5(const int32_t& n_solid, const int32_t& n_shell, const int
 
 void write_card_solid(const int32_t& n, const int32_t* rubber_flag, const int32_t* conn,
                       int32_t& failure_flag) {
-  static const Layout solid("'SOLID',5I10,'    4'");
-  static const Layout rubb("'RUBB ',5I10");
+  using Solid = CompiledLayout<"'SOLID',5I10,'    4'">;
+  using Rubb = CompiledLayout<"'RUBB ',5I10">;
   failure_flag = 0;
-  int32_t solid_number = 0;
-  int32_t rubb_number = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t* c = conn + 4 * static_cast<std::size_t>(i);
-    const bool is_rubber = rubber_flag[i] != 0;
-    const int32_t number = is_rubber ? ++rubb_number : ++solid_number;
-    if (!deck_write(is_rubber ? rubb : solid, number, deck_number(c[0]), deck_number(c[1]),
-                    deck_number(c[2]), deck_number(c[3])))
-      return deck_fail(failure_flag);
-  }
+  if (n <= 0) return;
+  // Each kind is numbered from 1 in stored order; a chunk of solids starts
+  // its numbers from the rubber solids counted before it.
+  const RubberCounts rubber(n, rubber_flag);
+  const auto chunk = [&](int64_t first, int64_t last, char* dst) {
+    int32_t rubb_number = rubber.before(first);
+    int32_t solid_number = static_cast<int32_t>(first) - rubb_number;
+    char* p = dst;
+    for (int64_t i = first; i < last; ++i) {
+      const int32_t* c = conn + 4 * i;
+      const int32_t a = deck_number(c[0]), b = deck_number(c[1]), d = deck_number(c[2]), e = deck_number(c[3]);
+      p += rubber_flag[i] != 0 ? Rubb::format_to(p, ++rubb_number, a, b, d, e)
+                               : Solid::format_to(p, ++solid_number, a, b, d, e);
+      p[0] = '\r';
+      p[1] = '\n';
+      p += 2;
+    }
+    return static_cast<std::size_t>(p - dst);
+  };
+  if (!deck_write_range(RecordRange(n, Solid::length, chunk))) return deck_fail(failure_flag);
 }
 
 void write_card_shell(const int32_t& n, const int32_t* conn, const float* thickness,
                       int32_t& failure_flag) {
   static const Layout shell("'SHELL',4I10,I5,E10.3");
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t* c = conn + 3 * static_cast<std::size_t>(i);
-    // The triangle goes out first, third, second node.
-    if (!deck_write(shell, i + 1, deck_number(c[0]), deck_number(c[2]), deck_number(c[1]),
-                    int32_t{3}, thickness[i]))
-      return deck_fail(failure_flag);
-  }
+  // The triangle goes out first, third, second node.
+  if (!deck_write_each(n, shell.record_length(), [&](int64_t i, char* dst) {
+        const int32_t* c = conn + 3 * i;
+        return format_record_to(shell, dst, static_cast<int32_t>(i + 1), deck_number(c[0]), deck_number(c[2]),
+                                deck_number(c[1]), int32_t{3}, thickness[i]);
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_gap1(const int32_t& preceding, const int32_t& n, const int32_t* nodes,
                      const float* value, const float* vector, int32_t& failure_flag) {
   static const Layout gap("'GAP  ',3I10,1P,4E15.8");
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    const int32_t* g = nodes + 2 * k;
-    const float* v = vector + 3 * k;
-    if (!deck_write(gap, running_number(preceding, i), deck_number(g[0]), deck_number(g[1]),
-                    value[i], v[0], v[1], v[2]))
-      return deck_fail(failure_flag);
-  }
+  if (!deck_write_each(n, gap.record_length(), [&](int64_t i, char* dst) {
+        const int32_t* g = nodes + 2 * i;
+        const float* v = vector + 3 * i;
+        return format_record_to(gap, dst, running_number(preceding, i), deck_number(g[0]), deck_number(g[1]),
+                                value[i], v[0], v[1], v[2]);
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_gap2(const int32_t& n, const int32_t* nodes, int32_t& failure_flag) {
   static const Layout gap("'GAP  ',6I10");
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t* g = nodes + 6 * static_cast<std::size_t>(i);
-    if (!deck_write(gap, deck_number(g[0]), deck_number(g[1]), deck_number(g[2]),
-                    deck_number(g[3]), deck_number(g[4]), deck_number(g[5])))
-      return deck_fail(failure_flag);
-  }
+  if (!deck_write_each(n, gap.record_length(), [&](int64_t i, char* dst) {
+        const int32_t* g = nodes + 6 * i;
+        return format_record_to(gap, dst, deck_number(g[0]), deck_number(g[1]), deck_number(g[2]),
+                                deck_number(g[3]), deck_number(g[4]), deck_number(g[5]));
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_truss(const int32_t& preceding, const int32_t& n, const int32_t* nodes,
                       int32_t& failure_flag) {
   static const Layout truss("'TRUSS',3I10");
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t* t = nodes + 2 * static_cast<std::size_t>(i);
-    if (!deck_write(truss, running_number(preceding, i), deck_number(t[0]), deck_number(t[1])))
-      return deck_fail(failure_flag);
-  }
+  if (!deck_write_each(n, truss.record_length(), [&](int64_t i, char* dst) {
+        const int32_t* t = nodes + 2 * i;
+        return format_record_to(truss, dst, running_number(preceding, i), deck_number(t[0]), deck_number(t[1]));
+      }))
+    return deck_fail(failure_flag);
 }

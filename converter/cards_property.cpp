@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "cards.h"
+#include "compiled_layout.h"
 #include "deck_channel.h"
 
 namespace {
@@ -20,19 +21,18 @@ struct PropertyArrays {
 void write_propt_lines(const int32_t& n, int32_t type_code, const int32_t* attr1,
                        const int32_t* group, const int32_t* attr2, const PropertyArrays& v,
                        int32_t& failure_flag) {
-  static const Layout v1("'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3");
-  static const Layout v2("'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3");
+  using V1 = CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3">;
+  using V2 = CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3">;
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const auto e = [&](int k) { return v.a[k][i].f32(); };
-    const int32_t attr6 = v.a[6][i].i32();
-    const bool ok =
-        group ? deck_write(v2, attr1[i], group[i], attr2[i], attr6, type_code, i + 1, e(1), e(0),
-                           e(5), e(2), e(3), e(4), e(7), e(8), e(9))
-              : deck_write(v1, attr1[i], attr2[i], attr6, type_code, i + 1, e(1), e(0), e(5),
-                           e(2), e(3), e(4), e(7), e(8), e(9));
-    if (!ok) return deck_fail(failure_flag);
-  }
+  const auto& a = v.a;
+  const auto line = [&](int64_t i, char* dst) {
+    const int32_t number = static_cast<int32_t>(i + 1);
+    return group ? V2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code, number, a[1][i],
+                                 a[0][i], a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i], a[9][i])
+                 : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number, a[1][i], a[0][i],
+                                 a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i], a[9][i]);
+  };
+  if (!deck_write_each(n, V1::length, line)) return deck_fail(failure_flag);
 }
 
 constexpr int32_t kShellType = 1;
@@ -88,33 +88,34 @@ void write_card_propt_gap1(const int32_t& n, const float* vector2, const float* 
                            int32_t& failure_flag) {
   static const Layout gap("'PROPT',TR2,'0',TR1,I1,I10,1P,4E10.3");
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const float* v = vector2 + 3 * static_cast<std::size_t>(i);
-    if (!deck_write(gap, kGapType, i + 1, v[0], v[1], v[2], value2[i]))
-      return deck_fail(failure_flag);
-  }
+  if (!deck_write_each(n, gap.record_length(), [&](int64_t i, char* dst) {
+        const float* v = vector2 + 3 * i;
+        return format_record_to(gap, dst, kGapType, static_cast<int32_t>(i + 1), v[0], v[1], v[2], value2[i]);
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_propt_rubb(const int32_t& n, const int32_t* attr1, const int32_t* group_number,
                            const Cell* extra2, const Cell* extra3, const Cell* extra0,
                            const Cell* extra5, const Cell* extra10, const Cell* extra11,
                            int32_t& failure_flag) {
-  static const Layout rubb("'PROPT',I1,I1,'0',TR1,I1,I10,1P,4E10.3,TR20,1P,2E10.3");
+  using Rubb = CompiledLayout<"'PROPT',I1,I1,'0',TR1,I1,I10,1P,4E10.3,TR20,1P,2E10.3">;
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i) {
-    // Columns 21-60 take arrays 2, 3, 5, 0: array 0 comes after array 5.
-    if (!deck_write(rubb, attr1[i], group_number[i], kRubberType, i + 1, extra2[i].f32(),
-                    extra3[i].f32(), extra5[i].f32(), extra0[i].f32(), extra10[i].f32(),
-                    extra11[i].f32()))
-      return deck_fail(failure_flag);
-  }
+  // Columns 21-60 take arrays 2, 3, 5, 0: array 0 comes after array 5.
+  if (!deck_write_each(n, Rubb::length, [&](int64_t i, char* dst) {
+        return Rubb::format_to(dst, attr1[i], group_number[i], kRubberType, static_cast<int32_t>(i + 1),
+                               extra2[i], extra3[i], extra5[i], extra0[i], extra10[i], extra11[i]);
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_propt_truss(const int32_t& n, const int32_t* trussTableNo, int32_t& failure_flag) {
   static const Layout truss("'PROPT',I4,I1,I10");
   failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (!deck_write(truss, trussTableNo[i], kTrussType, i + 1)) return deck_fail(failure_flag);
+  if (!deck_write_each(n, truss.record_length(), [&](int64_t i, char* dst) {
+        return format_record_to(truss, dst, trussTableNo[i], kTrussType, static_cast<int32_t>(i + 1));
+      }))
+    return deck_fail(failure_flag);
 }
 
 void write_card_trstb(const float& table_number, const int32_t& n_points, const double* points,

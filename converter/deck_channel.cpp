@@ -5,10 +5,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +31,17 @@ struct DeckChannel {
 
 DeckChannel channel;
 int64_t pending_fail_at = 0;  // the seam, armed for the next open
+
+int32_t requested_workers = 0;  // 0: the default
+int64_t requested_chunk = 0;    // records per chunk, 0: by kChunkBytes
+
+// A chunk of a large card is about this large; so a worker's share of the
+// card's bytes costs a few locks per 256 KiB, and the buffers of all chunks
+// in flight stay at a few MiB whatever the size of the card.
+constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+// A finished chunk at least this large goes to the file straight after the
+// buffered records instead of being copied into the buffer first.
+constexpr std::size_t kDirectWrite = std::size_t{64} << 10;
 
 bool write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -109,6 +126,148 @@ bool record_allowed() {
     return false;
   }
   return true;
+}
+
+// Writes n bytes after everything written or buffered before: a small block
+// through the buffer, a large one straight after the buffer's flush. False
+// when a write failed (the deck is then incomplete).
+bool put_block(const char* p, std::size_t n) {
+  if (n >= kDirectWrite) {
+    if (!flush()) return false;
+    if (!write_all(channel.fd, p, n)) {
+      channel.incomplete = true;
+      return false;
+    }
+    return true;
+  }
+  bool ok;
+  char* dst = reserve(n, ok);  // n < kBufferSize: never null when ok
+  if (!ok) return false;
+  std::memcpy(dst, p, n);
+  return true;
+}
+
+// Records of one chunk for records of at most `slot` bytes with their CR LF.
+int64_t chunk_records(std::size_t slot) {
+  if (requested_chunk > 0) return requested_chunk;
+  return std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes / slot));
+}
+
+// Records 0..count-1 formatted straight into the buffer, a chunk at a time.
+// Every record of a layout is at most 4096 characters, so a chunk of one
+// record always fits.
+bool write_serial(const RecordRange& records, int64_t count) {
+  const std::size_t slot = records.longest() + 2;
+  const int64_t per_chunk =
+      std::clamp<int64_t>(chunk_records(slot), 1, static_cast<int64_t>(kBufferSize / slot));
+  for (int64_t first = 0; first < count; first += per_chunk) {
+    const int64_t last = std::min(count, first + per_chunk);
+    const std::size_t most = static_cast<std::size_t>(last - first) * slot;
+    bool ok;
+    char* p = reserve(most, ok);
+    if (!ok) return false;
+    channel.used -= most - records.format(first, last, p);
+  }
+  return true;
+}
+
+// Records 0..count-1 formatted by `workers` threads while this thread writes
+// the finished chunks in order. Worker w formats chunks w, w + workers,
+// w + 2 workers, ... into its own two buffers, so it formats one chunk while
+// the other waits for the writer, and memory stays at two chunks a worker.
+// After a failed write the workers stop at their next chunk. False when a
+// write failed, or (with nothing written, `started` false) when the buffers
+// or the threads could not all be had: the caller then writes serially.
+bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, bool& started) {
+  started = false;
+  const std::size_t slot = records.longest() + 2;
+  const int64_t per_chunk = chunk_records(slot);
+  const int64_t chunks = (count + per_chunk - 1) / per_chunk;
+  workers = static_cast<int32_t>(std::min<int64_t>(workers, chunks));
+  struct Buffer {
+    std::unique_ptr<char[]> data;
+    std::size_t bytes = 0;
+    int64_t chunk = -1;  // the chunk it holds, formatted and not yet written
+  };
+  struct Worker {
+    Buffer buffers[2];
+    std::condition_variable room;  // the worker waits here for a free buffer
+    std::thread thread;
+  };
+  std::vector<Worker> team(static_cast<std::size_t>(workers));
+  for (Worker& w : team)
+    for (Buffer& b : w.buffers) {
+      b.data.reset(new (std::nothrow) char[static_cast<std::size_t>(per_chunk) * slot]);
+      if (!b.data) return false;
+    }
+  // The buffer of chunk c: worker c % workers, its buffer (c / workers) % 2.
+  const auto buffer_of = [&](int64_t c) -> Buffer& {
+    return team[static_cast<std::size_t>(c % workers)].buffers[(c / workers) % 2];
+  };
+
+  std::mutex mutex;
+  std::condition_variable formatted;  // the writer waits here
+  bool stop = false;
+  const auto work = [&](int32_t w) {
+    for (int64_t c = w; c < chunks; c += workers) {
+      Buffer& b = buffer_of(c);
+      {
+        std::unique_lock lock(mutex);
+        team[static_cast<std::size_t>(w)].room.wait(lock, [&] { return stop || b.chunk < 0; });
+        if (stop) return;
+      }
+      const int64_t first = c * per_chunk;
+      const std::size_t bytes = records.format(first, std::min(count, first + per_chunk), b.data.get());
+      {
+        std::lock_guard lock(mutex);
+        b.bytes = bytes;
+        b.chunk = c;
+      }
+      formatted.notify_one();
+    }
+  };
+  const auto stop_and_join = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stop = true;
+    }
+    for (Worker& w : team) {
+      w.room.notify_one();
+      if (w.thread.joinable()) w.thread.join();
+    }
+  };
+  try {
+    for (int32_t w = 0; w < workers; ++w) team[static_cast<std::size_t>(w)].thread = std::thread(work, w);
+  } catch (const std::system_error&) {
+    // A worker without its thread would never format its chunks: the card
+    // is written serially instead.
+    stop_and_join();
+    return false;
+  }
+  started = true;
+
+  bool ok = true;
+  for (int64_t c = 0; c < chunks && ok; ++c) {
+    Buffer& b = buffer_of(c);
+    {
+      std::unique_lock lock(mutex);
+      formatted.wait(lock, [&] { return b.chunk == c; });
+    }
+    ok = put_block(b.data.get(), b.bytes);
+    {
+      std::lock_guard lock(mutex);
+      b.chunk = -1;
+      if (!ok) stop = true;
+    }
+    team[static_cast<std::size_t>(c % workers)].room.notify_one();
+  }
+  stop_and_join();
+  return ok;
+}
+
+int32_t default_workers() {
+  const unsigned cores = std::thread::hardware_concurrency();  // 0: unknown
+  return cores <= 1 ? 1 : static_cast<int32_t>(std::min(4u, cores - 1));
 }
 
 }  // namespace
@@ -217,3 +376,29 @@ void deck_fail_record_at(int64_t k) {
     pending_fail_at = at;
   }
 }
+
+bool deck_write_range(const RecordRange& records) {
+  const int64_t count = records.count();
+  if (count <= 0) return true;
+  if (channel.fd < 0 || channel.incomplete) return false;
+  // The seam: the records before the failing one are written, then that
+  // record's write fails as deck_write_record's would.
+  int64_t writable = count;
+  if (channel.fail_at > channel.records) writable = std::min(writable, channel.fail_at - channel.records - 1);
+  if (writable > 0) {
+    const int32_t workers = deck_workers();
+    bool started = false;
+    const bool parallel = workers > 1 && writable > chunk_records(records.longest() + 2);
+    bool ok = parallel && write_parallel(records, writable, workers, started);
+    if (!started) ok = write_serial(records, writable);
+    if (!ok) return false;
+    channel.records += writable;
+  }
+  return writable == count || record_allowed();
+}
+
+void deck_set_workers(int32_t workers) { requested_workers = workers > 0 ? workers : 0; }
+
+int32_t deck_workers() { return requested_workers > 0 ? requested_workers : default_workers(); }
+
+void deck_set_chunk_records(int64_t records) { requested_chunk = records > 0 ? records : 0; }

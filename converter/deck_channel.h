@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "card_layout.h"
 
@@ -45,6 +46,70 @@ bool deck_write(const Layout& layout, const V&... values) {
   const CardValue vals[] = {CardValue(values)..., CardValue(int32_t{0})};
   return deck_write_values(layout, vals, sizeof...(V));
 }
+
+// The records of one card, formatted a range at a time:
+// format(first, last, dst) writes records first..last-1 (0-based, in order),
+// each followed by CR LF, to dst and returns the bytes written, at most
+// (last - first) * (longest + 2). Ranges may be formatted on worker threads,
+// several at once: the formatter only reads what it was given.
+class RecordRange {
+ public:
+  template <class Format>
+  RecordRange(int64_t count, std::size_t longest, const Format& format)
+      : count_(count),
+        longest_(longest),
+        format_(&format),
+        call_([](const void* f, int64_t first, int64_t last, char* dst) {
+          return (*static_cast<const Format*>(f))(first, last, dst);
+        }) {}
+
+  int64_t count() const { return count_; }
+  std::size_t longest() const { return longest_; }
+  std::size_t format(int64_t first, int64_t last, char* dst) const {
+    return call_(format_, first, last, dst);
+  }
+
+ private:
+  int64_t count_;
+  std::size_t longest_;
+  const void* format_;
+  std::size_t (*call_)(const void*, int64_t, int64_t, char*);
+};
+
+// Writes the card's records in order, as many record writes as it has
+// records: each is counted, and checked, as deck_write_record's are, and
+// the seam fails exactly its record. A large card is cut into chunks of
+// records that worker threads format while the channel writes the finished
+// ones in order; every write is checked, and the first failure ends the card.
+// Returns false when a record failed (as deck_write_record does).
+bool deck_write_range(const RecordRange& records);
+
+// deck_write_range for a card whose record i is written by
+// one(i, dst) -> its length (at most `longest`, no CR LF).
+template <class One>
+bool deck_write_each(int64_t count, std::size_t longest, const One& one) {
+  const auto chunk = [&one](int64_t first, int64_t last, char* dst) {
+    char* p = dst;
+    for (int64_t i = first; i < last; ++i) {
+      p += one(i, p);
+      p[0] = '\r';
+      p[1] = '\n';
+      p += 2;
+    }
+    return static_cast<std::size_t>(p - dst);
+  };
+  return deck_write_range(RecordRange(count, longest, chunk));
+}
+
+// Worker threads that format a large card: 0 (the default) takes
+// min(4, cores - 1), one thread on a machine with one core; 1 formats on the
+// calling thread alone. The decks are the same byte for byte either way.
+void deck_set_workers(int32_t workers);
+int32_t deck_workers();
+
+// Records per chunk of a large card; 0 (the default) sizes chunks to about
+// 256 KiB. Tests make chunks tiny so that a card crosses many of them.
+void deck_set_chunk_records(int64_t records);
 
 // The card writers' end after a failed record: flag 1 and the channel closed
 // (what was written before stays in the file).

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "card_layout.h"
 #include "cards.h"
 #include "deck_capture.h"
 
@@ -102,5 +104,53 @@ TEST(MeshCards, NoElementsForCountsOfZeroOrLess) {
     expect_nothing([n](int32_t& f) { write_card_gap1(0, n, nullptr, nullptr, nullptr, f); });
     expect_nothing([n](int32_t& f) { write_card_gap2(n, nullptr, f); });
     expect_nothing([n](int32_t& f) { write_card_truss(0, n, nullptr, f); });
+  }
+}
+
+// Running numbers stay exact when worker threads format the cards in chunks:
+// SOLID and RUBB interleaved at random, each kind numbered from 1 without a
+// gap, and GAP and TRUSS numbers after a preceding number, past the int32
+// wrap, across chunk sizes that cut the card at every kind of place.
+TEST(MeshCards, RunningNumbersAcrossChunks) {
+  constexpr int32_t n = 300;
+  std::vector<int32_t> rubber(n), conn(4 * n), pairs(2 * n);
+  std::vector<float> value(n), vector(3 * n);
+  uint32_t state = 12345;
+  const auto next = [&state] { return state = state * 1103515245u + 12345u; };
+  for (int32_t i = 0; i < n; ++i) {
+    rubber[i] = (next() >> 16) % 3 == 0 ? static_cast<int32_t>(next() >> 20) - 2048 : 0;
+    for (int k = 0; k < 4; ++k) conn[4 * i + k] = static_cast<int32_t>(next() >> 12);
+    for (int k = 0; k < 2; ++k) pairs[2 * i + k] = static_cast<int32_t>(next() >> 12);
+    value[i] = static_cast<float>(i) * 0.25f;
+    for (int k = 0; k < 3; ++k) vector[3 * i + k] = static_cast<float>(k - i);
+  }
+  const Layout number_field("I10");
+  std::string solids_expected, gaps_expected, trusses_expected;
+  int32_t solid = 0, rubb = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t* c = &conn[4 * i];
+    std::string nodes;
+    for (int k = 0; k < 4; ++k) nodes += format_record(number_field, c[k] + 1);
+    solids_expected += rubber[i] != 0 ? "RUBB " + format_record(number_field, ++rubb) + nodes + "\r\n"
+                                      : "SOLID" + format_record(number_field, ++solid) + nodes + "    4\r\n";
+    const int32_t* p = &pairs[2 * i];
+    const std::string ends = format_record(number_field, p[0] + 1) + format_record(number_field, p[1] + 1);
+    trusses_expected +=
+        "TRUSS" + format_record(number_field, static_cast<int32_t>(2147483600u + static_cast<uint32_t>(i) + 1u)) +
+        ends + "\r\n";
+    gaps_expected += "GAP  " + format_record(number_field, 6 + i) + ends +
+                     format_record(Layout("1P,4E15.8"), value[i], vector[3 * i], vector[3 * i + 1], vector[3 * i + 2]) +
+                     "\r\n";
+  }
+  for (const test_support::Threading t : {test_support::Threading{1, 0}, test_support::Threading{4, 1},
+                                          test_support::Threading{3, 7}, test_support::Threading{2, 64},
+                                          test_support::Threading{4, 299}}) {
+    SCOPED_TRACE(test_support::threading_name(t));
+    const test_support::ThreadingScope threading(t);
+    const auto deck = [](const test_support::CardWriter& w) { return test_support::run_on_deck(w).text; };
+    EXPECT_EQ(deck([&](int32_t& f) { write_card_solid(n, rubber.data(), conn.data(), f); }), solids_expected);
+    EXPECT_EQ(deck([&](int32_t& f) { write_card_truss(2147483600, n, pairs.data(), f); }), trusses_expected);
+    EXPECT_EQ(deck([&](int32_t& f) { write_card_gap1(5, n, pairs.data(), value.data(), vector.data(), f); }),
+              gaps_expected);
   }
 }

@@ -43,6 +43,33 @@ inline DeckRun run_on_deck(const CardWriter& writer, int64_t fail_at = 0) {
   return run;
 }
 
+// How the cards of a test are formatted: on the calling thread, or by worker
+// threads in chunks so small that a card of a few records crosses several.
+struct Threading {
+  int32_t workers;
+  int64_t chunk_records;  // 0: the default size
+};
+inline constexpr Threading kThreadings[] = {{1, 0}, {3, 1}, {2, 3}};
+
+// Sets the channel's worker threads and chunks while it lives; the defaults after.
+class ThreadingScope {
+ public:
+  explicit ThreadingScope(const Threading& t) {
+    deck_set_workers(t.workers);
+    deck_set_chunk_records(t.chunk_records);
+  }
+  ~ThreadingScope() {
+    deck_set_workers(0);
+    deck_set_chunk_records(0);
+  }
+  ThreadingScope(const ThreadingScope&) = delete;
+  ThreadingScope& operator=(const ThreadingScope&) = delete;
+};
+
+inline std::string threading_name(const Threading& t) {
+  return std::to_string(t.workers) + " worker(s), chunks of " + std::to_string(t.chunk_records) + " records";
+}
+
 // The deck text of these records: each followed by CR LF.
 inline std::string deck_text(const std::vector<std::string>& records) {
   std::string text;
@@ -52,20 +79,25 @@ inline std::string deck_text(const std::vector<std::string>& records) {
 
 // Runs the writer cleanly and expects exactly `records`, flag 0 and the
 // channel open; then fails each record k in turn and expects the k-1 records
-// before it, nothing after, flag 1 and the channel closed.
+// before it, nothing after, flag 1 and the channel closed. All of it with
+// each of kThreadings.
 inline void expect_records(const CardWriter& writer, const std::vector<std::string>& records) {
-  const DeckRun clean = run_on_deck(writer);
-  EXPECT_EQ(clean.text, deck_text(records));
-  EXPECT_EQ(clean.flag, 0);
-  EXPECT_TRUE(clean.open_after);
-  for (std::size_t k = 1; k <= records.size(); ++k) {
-    SCOPED_TRACE("record " + std::to_string(k) + " fails");
-    const DeckRun failed = run_on_deck(writer, static_cast<int64_t>(k));
-    const std::vector<std::string> before(records.begin(),
-                                          records.begin() + static_cast<std::ptrdiff_t>(k - 1));
-    EXPECT_EQ(failed.text, deck_text(before));
-    EXPECT_EQ(failed.flag, 1);
-    EXPECT_FALSE(failed.open_after);
+  for (const Threading& t : kThreadings) {
+    SCOPED_TRACE(threading_name(t));
+    const ThreadingScope threading(t);
+    const DeckRun clean = run_on_deck(writer);
+    EXPECT_EQ(clean.text, deck_text(records));
+    EXPECT_EQ(clean.flag, 0);
+    EXPECT_TRUE(clean.open_after);
+    for (std::size_t k = 1; k <= records.size(); ++k) {
+      SCOPED_TRACE("record " + std::to_string(k) + " fails");
+      const DeckRun failed = run_on_deck(writer, static_cast<int64_t>(k));
+      const std::vector<std::string> before(records.begin(),
+                                            records.begin() + static_cast<std::ptrdiff_t>(k - 1));
+      EXPECT_EQ(failed.text, deck_text(before));
+      EXPECT_EQ(failed.flag, 1);
+      EXPECT_FALSE(failed.open_after);
+    }
   }
 }
 

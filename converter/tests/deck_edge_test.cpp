@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "binp_builder.h"
+#include "deck_capture.h"
 #include "deck_channel.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
@@ -337,23 +338,27 @@ TEST(DeckEdges, BodyPairsWithoutBodies) {
 
 // The k-th record write fails, for every k: the deck holds the k - 1 records
 // before it, the log the progress up to the failed stage and the Write-Error
-// message.
+// message; so too when worker threads format the cards in chunks of a few
+// records.
 TEST(DeckEdges, WriteFailureAtEveryRecord) {
-  for (int32_t solver_type : {0, 1}) {
-    const ModelFile model = solver_type == 0 ? small_v1_model() : small_v2_model();
-    const Records full = solver_type == 0 ? small_v1_records() : small_v2_records();
-    const size_t stage4 = before(full, "KUKAN").size();  // V2: records of stages 1 to 3
-    for (size_t k = 1; k <= full.size(); ++k) {
-      SCOPED_TRACE("solver type " + std::to_string(solver_type) + ", record " + std::to_string(k) + ": " +
-                   full[k - 1]);
-      deck_fail_record_at(static_cast<int64_t>(k));
-      const Conversion c = convert(model);
-      deck_fail_record_at(0);
-      EXPECT_EQ(c.result, -1);
-      EXPECT_EQ(c.deck, deck_of(Records(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(k - 1))));
-      const std::string progress =
-          solver_type == 0 ? counts_of_small_models() : v2_log_through_stage(k <= stage4 ? 2 : 4);
-      EXPECT_EQ(c.log, progress + log_of({kWriteError}));
+  for (const test_support::Threading& t : test_support::kThreadings) {
+    const test_support::ThreadingScope threading(t);
+    for (int32_t solver_type : {0, 1}) {
+      const ModelFile model = solver_type == 0 ? small_v1_model() : small_v2_model();
+      const Records full = solver_type == 0 ? small_v1_records() : small_v2_records();
+      const size_t stage4 = before(full, "KUKAN").size();  // V2: records of stages 1 to 3
+      for (size_t k = 1; k <= full.size(); ++k) {
+        SCOPED_TRACE(test_support::threading_name(t) + ", solver type " + std::to_string(solver_type) +
+                     ", record " + std::to_string(k) + ": " + full[k - 1]);
+        deck_fail_record_at(static_cast<int64_t>(k));
+        const Conversion c = convert(model);
+        deck_fail_record_at(0);
+        EXPECT_EQ(c.result, -1);
+        EXPECT_EQ(c.deck, deck_of(Records(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(k - 1))));
+        const std::string progress =
+            solver_type == 0 ? counts_of_small_models() : v2_log_through_stage(k <= stage4 ? 2 : 4);
+        EXPECT_EQ(c.log, progress + log_of({kWriteError}));
+      }
     }
   }
 }
