@@ -1,19 +1,27 @@
 // Converter benchmark: writes a large V2 and V1 model of one block of
-// tetrahedra, converts each with zandrel and sets, measured in the same run,
-// the converter's wall time against copying its deck with cp, and its peak
-// memory against the model's size.
+// tetrahedra and converts each with zandrel, with its default worker threads
+// and on one thread (zandrel_one_thread), in interleaved rounds with cp of the
+// deck, so that the machine's load falls on all three alike. It prints per
+// generation the ratio of each to cp (the minimum and the median over the
+// rounds, each round's ratio from the same round's cp), the peak memory
+// against the model, and the goals.
 //
 //   zandrel_bench [--cubes N] [--runs R] [--keep] FOLDER
 //
 // N cubes along each edge of the block (default 100: 1030301 nodes and six
-// million tetrahedra); each program runs R times (default 3), the fastest
-// run counts. The files go into FOLDER and are removed at the end unless
+// million tetrahedra); R rounds (default 5). Every output is removed before
+// the run that writes it, so each run writes a new file as the real program
+// would. The files go into FOLDER, which should be on a memory file system
+// (the benchmark says when it is not), and are removed at the end unless
 // --keep is given.
 
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +31,7 @@
 #include <vector>
 
 #include "block_model.h"
+#include "deck_channel.h"
 
 namespace {
 
@@ -58,14 +67,21 @@ Run run(const std::vector<std::string>& args) {
   return r;
 }
 
-Run fastest_of(int runs, const std::vector<std::string>& args) {
-  Run best;
-  for (int i = 0; i < runs; ++i) {
-    const Run r = run(args);
-    if (r.status != 0) return r;
-    if (i == 0 || r.seconds < best.seconds) best = r;
-  }
-  return best;
+// Runs the program after removing `output`, the file it writes.
+Run run_fresh(const std::vector<std::string>& args, const fs::path& output) {
+  std::error_code ec;
+  fs::remove(output, ec);
+  return run(args);
+}
+
+struct Spread {
+  double min = 0, median = 0;
+};
+
+Spread spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2};
 }
 
 bool write_model(const fs::path& path, const BlockOptions& options, int32_t& solids) {
@@ -80,9 +96,17 @@ bool write_model(const fs::path& path, const BlockOptions& options, int32_t& sol
 
 double mib(double bytes) { return bytes / (1024.0 * 1024.0); }
 
-// One generation: the model, zandrel on it, cp of its deck. False when a
-// program failed.
-bool bench_generation(const fs::path& folder, const BlockOptions& options, int runs, double time_goal) {
+// What a generation is to meet on the default block (100^3 cubes): times as
+// the median ratio to cp, memory in MiB.
+struct Goals {
+  double workers_ratio, one_thread_ratio, peak_mib;
+};
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
+// One generation: the model, then per round zandrel, cp of its deck and
+// zandrel_one_thread. False when a program failed.
+bool bench_generation(const fs::path& folder, const BlockOptions& options, int rounds, const Goals* goals) {
   const std::string name = options.generation == 2 ? "bench-v2" : "bench-v1";
   const fs::path model = folder / (name + ".BINP"), deck = folder / (name + ".INP");
   const fs::path log = folder / (name + ".log"), copy = folder / (name + ".copy");
@@ -91,41 +115,64 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
     std::fprintf(stderr, "zandrel_bench: cannot write %s\n", model.c_str());
     return false;
   }
-  const Run conv = fastest_of(runs, {ZANDREL_EXE, model.string(), deck.string(), log.string()});
-  if (conv.status != 0) {
-    std::fprintf(stderr, "zandrel_bench: zandrel failed on %s (status %d), see %s\n", model.c_str(), conv.status,
-                 log.c_str());
-    return false;
-  }
-  const Run cp = fastest_of(runs, {"/bin/cp", deck.string(), copy.string()});
-  if (cp.status != 0) {
-    std::fprintf(stderr, "zandrel_bench: cp failed on %s\n", deck.c_str());
-    return false;
+  std::vector<double> workers_ratio, one_ratio, cp_seconds;
+  long peak_kib = 0, one_peak_kib = 0;
+  const std::vector<std::string> convert = {ZANDREL_EXE, model.string(), deck.string(), log.string()};
+  std::vector<std::string> convert_one = convert;
+  convert_one[0] = ZANDREL_ONE_THREAD_EXE;
+  for (int r = 0; r < rounds; ++r) {
+    const Run workers = run_fresh(convert, deck);
+    const Run cp = workers.status == 0 ? run_fresh({"/bin/cp", deck.string(), copy.string()}, copy) : Run{};
+    const Run one = cp.status == 0 ? run_fresh(convert_one, deck) : Run{};
+    if (workers.status != 0 || cp.status != 0 || one.status != 0) {
+      std::fprintf(stderr, "zandrel_bench: a run on %s failed (zandrel %d, cp %d, one thread %d), see %s\n",
+                   model.c_str(), workers.status, cp.status, one.status, log.c_str());
+      return false;
+    }
+    workers_ratio.push_back(workers.seconds / cp.seconds);
+    one_ratio.push_back(one.seconds / cp.seconds);
+    cp_seconds.push_back(cp.seconds);
+    peak_kib = std::max(peak_kib, workers.peak_kib);
+    one_peak_kib = std::max(one_peak_kib, one.peak_kib);
   }
   const double model_bytes = static_cast<double>(fs::file_size(model));
   const double deck_bytes = static_cast<double>(fs::file_size(deck));
-  // The model is held whole in memory (its arrays take what the file does);
-  // the boundary faces need about 85 bytes per solid on top.
-  const double memory_goal = model_bytes + 85.0 * solids + 64.0 * 1024 * 1024;
-  const double peak = conv.peak_kib * 1024.0;
-  const double ratio = conv.seconds / cp.seconds;
-  std::printf("%s: %d solids, model %.1f MiB, deck %.1f MiB\n", name.c_str(), solids, mib(model_bytes),
-              mib(deck_bytes));
-  std::printf("  time   zandrel %.3f s, cp of the deck %.3f s: %.2f x cp (goal <= %.1f x) %s\n", conv.seconds,
-              cp.seconds, ratio, time_goal, ratio <= time_goal ? "met" : "MISSED");
-  // On a busy machine the processor time is the steadier figure.
-  std::printf("  cpu    zandrel %.3f s, cp %.3f s: %.2f x cp\n", conv.cpu_seconds, cp.cpu_seconds,
-              conv.cpu_seconds / cp.cpu_seconds);
-  std::printf("  memory peak %.1f MiB = %.2f x model; goal <= model + 85 B/solid + 64 MiB = %.1f MiB %s\n",
-              mib(peak), peak / model_bytes, mib(memory_goal), peak <= memory_goal ? "met" : "MISSED");
+  const Spread w = spread(workers_ratio), o = spread(one_ratio), c = spread(cp_seconds);
+  std::printf("%s: %d solids, model %.1f MiB, deck %.1f MiB; cp of the deck %.3f s min, %.3f s median\n",
+              name.c_str(), solids, mib(model_bytes), mib(deck_bytes), c.min, c.median);
+  const auto time_line = [&](const char* what, const Spread& s, const double* goal) {
+    std::printf("  %-26s %.2f x cp min, %.2f x cp median", what, s.min, s.median);
+    if (goal) std::printf("  (goal: median <= %.1f x) %s", *goal, verdict(s.median <= *goal));
+    std::printf("\n");
+  };
+  time_line("zandrel, default workers", w, goals ? &goals->workers_ratio : nullptr);
+  time_line("zandrel on one thread", o, goals ? &goals->one_thread_ratio : nullptr);
+  const double peak = static_cast<double>(peak_kib) * 1024.0;
+  std::printf("  memory peak %.1f MiB (one thread %.1f MiB) = %.2f x model", mib(peak),
+              mib(static_cast<double>(one_peak_kib) * 1024.0), peak / model_bytes);
+  if (goals) std::printf("  (goal: <= %.0f MiB) %s", goals->peak_mib, verdict(mib(peak) <= goals->peak_mib));
+  std::printf("\n");
   std::fflush(stdout);
   return true;
+}
+
+// Warns when the folder is not on a memory file system:
+// there the disk's write-back makes the ratio to cp meaningless.
+void check_memory_file_system(const fs::path& folder) {
+  struct statfs fs_info {};
+  if (statfs(folder.c_str(), &fs_info) == 0 &&
+      (fs_info.f_type == TMPFS_MAGIC || fs_info.f_type == RAMFS_MAGIC))
+    return;
+  std::printf(
+      "WARNING: %s is not on a memory file system: the disk's write-back makes the ratios to cp "
+      "meaningless (use a folder in /dev/shm)\n",
+      folder.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int cubes = 100, runs = 3;
+  int cubes = 100, runs = 5;
   bool keep = false;
   fs::path folder;
   for (int i = 1; i < argc; ++i) {
@@ -143,14 +190,21 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(folder, ec);
 
+  check_memory_file_system(folder);
+
   BlockOptions v2;
   v2.nx = v2.ny = v2.nz = cubes;
   v2.shell_cells = 40;  // 3200 shells
   v2.pressure_on_whole_boundary = true;
   BlockOptions v1 = v2;
   v1.generation = 1;
-  std::printf("block of %d^3 cubes, %d runs each, fastest counts\n", cubes, runs);
-  const bool ok = bench_generation(folder, v2, runs, 3.0) && bench_generation(folder, v1, runs, 2.5);
+  // The goals hold for the default block; other sizes print their figures.
+  const Goals v2_goals{1.3, 2.5, 800}, v1_goals{1.3, 2.0, 470};
+  const bool default_block = cubes == 100;
+  std::printf("block of %d^3 cubes, %d interleaved rounds of zandrel, cp, zandrel on one thread; %d workers by default\n",
+              cubes, runs, deck_workers());
+  const bool ok = bench_generation(folder, v2, runs, default_block ? &v2_goals : nullptr) &&
+                  bench_generation(folder, v1, runs, default_block ? &v1_goals : nullptr);
   if (!keep) {
     for (const char* f : {"bench-v2", "bench-v1"})
       for (const char* ext : {".BINP", ".INP", ".log", ".copy"}) fs::remove(folder / (std::string(f) + ext), ec);
