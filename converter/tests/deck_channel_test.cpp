@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "deck_capture.h"
 #include "deck_channel.h"
 #include "test_support.h"
 
@@ -182,6 +184,64 @@ TEST_F(DeckChannel, AFullDeviceFailsTheWriteOrTheClose) {
   deck_fail(flag);
   EXPECT_EQ(flag, 1);
   EXPECT_FALSE(deck_is_open());
+}
+
+// A card written as a range of records: record i is "R" and its number with
+// i % 5 x's, so that records differ in length and a shifted or lost chunk
+// shows.
+std::string range_record(int64_t i) { return record_text(static_cast<int>(i + 1)) + std::string(i % 5, 'x'); }
+
+bool write_range(int64_t n) {
+  return deck_write_each(n, 11, [](int64_t i, char* dst) {
+    const std::string r = range_record(i);
+    std::memcpy(dst, r.data(), r.size());
+    return r.size();
+  });
+}
+
+// Serially and on worker threads, in chunks of every size, a range between
+// two single records comes out whole and in order; the seam fails exactly
+// its record, inside the range, at its ends, or after it.
+TEST_F(DeckChannel, RangesOfRecordsInOrderAndTheSeamAtEveryKindOfPlace) {
+  constexpr int64_t n = 1000;
+  std::vector<std::string> all = {"head"};
+  for (int64_t i = 0; i < n; ++i) all.push_back(range_record(i));
+  all.push_back("tail");
+  const auto text_of = [&all](std::size_t count) {
+    std::string t;
+    for (std::size_t i = 0; i < count; ++i) t += all[i] + "\r\n";
+    return t;
+  };
+  const test_support::Threading threadings[] = {{1, 0}, {1, 7}, {3, 1}, {3, 7}, {4, 0}, {2, 999}, {5, 1000}};
+  for (const auto& t : threadings) {
+    SCOPED_TRACE(test_support::threading_name(t));
+    const test_support::ThreadingScope threading(t);
+    for (const int64_t k : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{8}, int64_t{9}, int64_t{500}, n + 1,
+                            n + 2}) {
+      SCOPED_TRACE("record " + std::to_string(k) + " fails");
+      deck_fail_record_at(k);
+      ASSERT_EQ(open_named(deck), 0);
+      const bool ok = deck_write_record("head") && write_range(n) && deck_write_record("tail");
+      EXPECT_EQ(ok, k == 0);
+      EXPECT_EQ(close_now(), k == 0 ? 0 : 1);
+      EXPECT_EQ(read_file(deck), text_of(k == 0 ? all.size() : static_cast<std::size_t>(k - 1)));
+    }
+  }
+}
+
+// A full device fails a range on worker threads too, whether its chunks go
+// through the buffer (small) or straight to the file (large); the workers
+// stop and the deck is reported incomplete.
+TEST_F(DeckChannel, AFullDeviceFailsARangeOnWorkerThreads) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is missing";
+  for (const int64_t chunk : {int64_t{10}, int64_t{20000}}) {
+    SCOPED_TRACE(chunk);
+    const test_support::ThreadingScope threading({3, chunk});
+    ASSERT_EQ(open_named("/dev/full"), 0);
+    EXPECT_FALSE(write_range(300000));
+    EXPECT_FALSE(deck_write_record("after"));
+    EXPECT_EQ(close_now(), 1);
+  }
 }
 
 TEST_F(DeckChannel, AppendFollowsTheLastLine) {
