@@ -9,7 +9,7 @@
 #include <cstring>
 #include <new>
 
-#include "binp_builder.h"
+#include "model_file_builder.h"
 #include "test_support.h"
 
 // Allocation probe for this test program: every operator new records the size
@@ -46,10 +46,10 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-using test_support::build_binp;
-using test_support::full_model_file;
-using test_support::model_file_of;
-using test_support::ModelFile;
+using model_file::build_binp;
+using model_file::full_model_file;
+using model_file::model_file_of;
+using model_file::ModelFile;
 using test_support::owned_arrays;
 using ::testing::IsEmpty;
 
@@ -114,7 +114,7 @@ TEST(BinpBuilder, WritesTheFileLayout) {
   f.spareReal = 4.5;
   f.kukanValue = {5.5};
   f.kukanInt = {31};
-  test_support::LoadGroupRecord g;
+  model_file::LoadGroupRecord g;
   g.kind = 3;
   g.curveTime = {6.5};
   g.curveValue = {7.5};
@@ -333,16 +333,16 @@ TEST_F(ReadBinp, TrussTables) {
 }
 
 TEST_F(ReadBinp, LoadGroupLayouts) {
-  test_support::LoadGroupRecord empty_pressure;  // still carries its one value
+  model_file::LoadGroupRecord empty_pressure;  // still carries its one value
   empty_pressure.kind = 2;
   empty_pressure.pressure = 4.5f;
-  test_support::LoadGroupRecord long_curve;      // more than 12 points are carried whole
+  model_file::LoadGroupRecord long_curve;      // more than 12 points are carried whole
   long_curve.kind = 0;
   for (int i = 0; i < 20; ++i) {
     long_curve.curveTime.push_back(i);
     long_curve.curveValue.push_back(i * 0.5);
   }
-  test_support::LoadGroupRecord empty_force;
+  model_file::LoadGroupRecord empty_force;
   ModelFile f;
   f.loadGroups = {empty_pressure, long_curve, empty_force};
   f.linkGroups = {{{}, {9}, {1, 2, 3, 4, 5, 6}}};

@@ -1,8 +1,8 @@
-#include "binp_builder.h"
+#include "model_file_builder.h"
 
 #include <cstring>
 
-namespace test_support {
+namespace model_file {
 
 namespace {
 
@@ -359,12 +359,4 @@ ModelFile model_file_of(const BinpModel& m) {
   return f;
 }
 
-std::vector<std::string> owned_arrays(const BinpModel& m) {
-  std::vector<std::string> owned;
-  for_each_array(m, [&](const auto& slot, const char* name) {
-    if (slot) owned.push_back(name);
-  });
-  return owned;
-}
-
-}  // namespace test_support
+}  // namespace model_file
