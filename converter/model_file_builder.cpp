@@ -264,6 +264,34 @@ ModelFile full_model_file() {
   return f;
 }
 
+const std::vector<SizingCount> kSizingCounts = {
+    {"nodes", [](ModelFile& f, int32_t n) { f.nNodes = n; }},
+    {"solids", [](ModelFile& f, int32_t n) { f.nSolid = n; }},
+    {"shells", [](ModelFile& f, int32_t n) { f.nShell = n; }},
+    {"gaps-v1", [](ModelFile& f, int32_t n) { f.nGapV1 = n; }},
+    {"gaps-v2", [](ModelFile& f, int32_t n) { f.nGapV2 = n; }},
+    {"trusses", [](ModelFile& f, int32_t n) { f.nTruss = n; }},
+    {"truss-tables", [](ModelFile& f, int32_t n) { f.nTrussTables = n; }},
+    {"truss-points", [](ModelFile& f, int32_t n) { f.trussTables[1].nPoints = n; }},
+    {"kukan", [](ModelFile& f, int32_t n) { f.nKukan = n; }},
+    {"load-groups", [](ModelFile& f, int32_t n) { f.nLoadGroups = n; }},
+    {"curve", [](ModelFile& f, int32_t n) { f.loadGroups[1].nCurve = n; }},
+    // groups 0 to 3 are of kinds 0 to 3
+    {"items-kind-0", [](ModelFile& f, int32_t n) { f.loadGroups[0].nItems = n; }},
+    {"items-kind-1", [](ModelFile& f, int32_t n) { f.loadGroups[1].nItems = n; }},
+    {"items-kind-2", [](ModelFile& f, int32_t n) { f.loadGroups[2].nItems = n; }},
+    {"items-kind-3", [](ModelFile& f, int32_t n) { f.loadGroups[3].nItems = n; }},
+    {"link-groups", [](ModelFile& f, int32_t n) { f.nLinkGroups = n; }},
+    {"link-nodes", [](ModelFile& f, int32_t n) { f.linkGroups[1].nLinkNodes = n; }},
+    {"element-groups", [](ModelFile& f, int32_t n) { f.nElementGroups = n; }},
+    {"solid-members", [](ModelFile& f, int32_t n) { f.elementGroups[1].nSolidMembers = n; }},
+    {"shell-members", [](ModelFile& f, int32_t n) { f.elementGroups[1].nShellMembers = n; }},
+    {"contact-pairs", [](ModelFile& f, int32_t n) { f.nContactPairs = n; }},
+    {"bodies", [](ModelFile& f, int32_t n) { f.nBodies = n; }},
+    {"triangles", [](ModelFile& f, int32_t n) { f.bodies[2].nTriangles = n; }},
+    {"body-pairs", [](ModelFile& f, int32_t n) { f.nBodyPairs = n; }},
+};
+
 ModelFile model_file_of(const BinpModel& m) {
   ModelFile f;
   f.magic.assign(m.magic, sizeof m.magic);

@@ -134,6 +134,15 @@ std::string build_binp(const ModelFile& file);
 // curves have at most 12 points.
 ModelFile full_model_file();
 
+// The counts of the full model file that size data, each with a short name
+// and a way to set it in a copy of full_model_file(): what a file that lies
+// about its sizes is made of.
+struct SizingCount {
+  const char* name;
+  void (*set)(ModelFile&, int32_t);
+};
+extern const std::vector<SizingCount> kSizingCounts;
+
 // The file that holds exactly what a read record holds (every count set as
 // the record has it): build_binp(model_file_of(m)) gives back the bytes the
 // record was read from, up to its last item.

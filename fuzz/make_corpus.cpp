@@ -280,32 +280,10 @@ std::vector<Seed> model_seeds() {
     change(f);
     add(name, f);
   };
-  for (const int32_t n : {kHuge, -1}) {
-    const std::string s = n < 0 ? "negative" : "huge";
-    oversized("count-nodes-" + s, [&](ModelFile& f) { f.nNodes = n; });
-    oversized("count-solids-" + s, [&](ModelFile& f) { f.nSolid = n; });
-    oversized("count-shells-" + s, [&](ModelFile& f) { f.nShell = n; });
-    oversized("count-gaps-v1-" + s, [&](ModelFile& f) { f.nGapV1 = n; });
-    oversized("count-gaps-v2-" + s, [&](ModelFile& f) { f.nGapV2 = n; });
-    oversized("count-trusses-" + s, [&](ModelFile& f) { f.nTruss = n; });
-    oversized("count-truss-tables-" + s, [&](ModelFile& f) { f.nTrussTables = n; });
-    oversized("count-truss-points-" + s, [&](ModelFile& f) { f.trussTables[1].nPoints = n; });
-    oversized("count-kukan-" + s, [&](ModelFile& f) { f.nKukan = n; });
-    oversized("count-load-groups-" + s, [&](ModelFile& f) { f.nLoadGroups = n; });
-    oversized("count-curve-" + s, [&](ModelFile& f) { f.loadGroups[1].nCurve = n; });
-    for (size_t g = 0; g < 4; ++g)
-      oversized("count-items-kind-" + std::to_string(g) + "-" + s,
-                [&](ModelFile& f) { f.loadGroups[g].nItems = n; });
-    oversized("count-link-groups-" + s, [&](ModelFile& f) { f.nLinkGroups = n; });
-    oversized("count-link-nodes-" + s, [&](ModelFile& f) { f.linkGroups[1].nLinkNodes = n; });
-    oversized("count-element-groups-" + s, [&](ModelFile& f) { f.nElementGroups = n; });
-    oversized("count-solid-members-" + s, [&](ModelFile& f) { f.elementGroups[1].nSolidMembers = n; });
-    oversized("count-shell-members-" + s, [&](ModelFile& f) { f.elementGroups[1].nShellMembers = n; });
-    oversized("count-contact-pairs-" + s, [&](ModelFile& f) { f.nContactPairs = n; });
-    oversized("count-bodies-" + s, [&](ModelFile& f) { f.nBodies = n; });
-    oversized("count-triangles-" + s, [&](ModelFile& f) { f.bodies[2].nTriangles = n; });
-    oversized("count-body-pairs-" + s, [&](ModelFile& f) { f.nBodyPairs = n; });
-  }
+  for (const int32_t n : {kHuge, -1})
+    for (const auto& count : model_file::kSizingCounts)
+      oversized(std::string("count-") + count.name + (n < 0 ? "-negative" : "-huge"),
+                [&](ModelFile& f) { count.set(f, n); });
   return seeds;
 }
 

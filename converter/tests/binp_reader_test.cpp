@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
 
 #include "model_file_builder.h"
@@ -49,6 +50,7 @@ namespace {
 using model_file::build_binp;
 using model_file::full_model_file;
 using model_file::model_file_of;
+using model_file::kSizingCounts;
 using model_file::ModelFile;
 using test_support::owned_arrays;
 using ::testing::IsEmpty;
@@ -405,47 +407,18 @@ TEST_F(ReadBinp, ContactSectionWithoutPairs) {
   EXPECT_NE(model_.bodyPairValue2, nullptr);
 }
 
-// Every count of the file that sizes data, set in the full model.
-struct SizingCount {
-  const char* name;
-  void (*set)(ModelFile&, int32_t);
-  // For counts where a negative value means "none": true when the record has
-  // no such data. Null where a negative count makes the file unreadable.
-  bool (*none)(const BinpModel&);
-};
-const SizingCount kSizingCounts[] = {
-    {"nNodes", [](ModelFile& f, int32_t n) { f.nNodes = n; }, nullptr},
-    {"nSolid", [](ModelFile& f, int32_t n) { f.nSolid = n; }, nullptr},
-    {"nShell", [](ModelFile& f, int32_t n) { f.nShell = n; },
-     [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
-    {"nGapV1", [](ModelFile& f, int32_t n) { f.nGapV1 = n; },
-     [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
-    {"nGapV2", [](ModelFile& f, int32_t n) { f.nGapV2 = n; },
-     [](const BinpModel& m) { return !m.gapV2Data && !m.gapV2Value2; }},
-    {"nTruss", [](ModelFile& f, int32_t n) { f.nTruss = n; },
-     [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
-    {"nTrussTables", [](ModelFile& f, int32_t n) { f.nTrussTables = n; }, nullptr},
-    {"truss table points", [](ModelFile& f, int32_t n) { f.trussTables[1].nPoints = n; }, nullptr},
-    {"nKukan", [](ModelFile& f, int32_t n) { f.nKukan = n; }, nullptr},
-    {"load groups", [](ModelFile& f, int32_t n) { f.nLoadGroups = n; }, nullptr},
-    {"nCurve", [](ModelFile& f, int32_t n) { f.loadGroups[1].nCurve = n; }, nullptr},
-    {"nItems of a force", [](ModelFile& f, int32_t n) { f.loadGroups[0].nItems = n; }, nullptr},
-    {"nItems of a pressure", [](ModelFile& f, int32_t n) { f.loadGroups[2].nItems = n; }, nullptr},
-    {"nItems of a directional force", [](ModelFile& f, int32_t n) { f.loadGroups[3].nItems = n; },
-     nullptr},
-    {"link groups", [](ModelFile& f, int32_t n) { f.nLinkGroups = n; }, nullptr},
-    {"nLinkNodes", [](ModelFile& f, int32_t n) { f.linkGroups[1].nLinkNodes = n; }, nullptr},
-    {"element groups", [](ModelFile& f, int32_t n) { f.nElementGroups = n; }, nullptr},
-    {"nSolidMembers", [](ModelFile& f, int32_t n) { f.elementGroups[0].nSolidMembers = n; },
-     [](const BinpModel& m) { return !m.elementGroups[0].solidMembers; }},
-    {"nShellMembers", [](ModelFile& f, int32_t n) { f.elementGroups[0].nShellMembers = n; },
-     [](const BinpModel& m) { return !m.elementGroups[0].shellMembers; }},
-    {"nContactPairs", [](ModelFile& f, int32_t n) { f.nContactPairs = n; },
-     [](const BinpModel& m) { return !m.contactPairs; }},
-    {"nBodies", [](ModelFile& f, int32_t n) { f.nBodies = n; }, nullptr},
-    {"triangles of a body", [](ModelFile& f, int32_t n) { f.bodies[2].nTriangles = n; },
-     [](const BinpModel& m) { return !m.bodyTriNodes[2]; }},
-    {"nBodyPairs", [](ModelFile& f, int32_t n) { f.nBodyPairs = n; }, nullptr},
+// The counts where a negative value means "none": true when the record has
+// no such data. A negative value of any other sizing count makes the file
+// unreadable.
+const std::map<std::string, bool (*)(const BinpModel&)> kNoneWhenNegative = {
+    {"shells", [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
+    {"gaps-v1", [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
+    {"gaps-v2", [](const BinpModel& m) { return !m.gapV2Data && !m.gapV2Value2; }},
+    {"trusses", [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
+    {"solid-members", [](const BinpModel& m) { return !m.elementGroups[1].solidMembers; }},
+    {"shell-members", [](const BinpModel& m) { return !m.elementGroups[1].shellMembers; }},
+    {"contact-pairs", [](const BinpModel& m) { return !m.contactPairs; }},
+    {"triangles", [](const BinpModel& m) { return !m.bodyTriNodes[2]; }},
 };
 
 TEST_F(ReadBinp, NegativeCounts) {
@@ -453,12 +426,13 @@ TEST_F(ReadBinp, NegativeCounts) {
     SCOPED_TRACE(c.name);
     ModelFile f = full_model_file();
     c.set(f, -1);
-    if (c.none == nullptr) {
+    const auto none = kNoneWhenNegative.find(c.name);
+    if (none == kNoneWhenNegative.end()) {
       EXPECT_EQ(read(f), -1);
       EXPECT_THAT(owned_arrays(model_), IsEmpty());
     } else {
       ASSERT_EQ(read(f), 1);  // the items are absent from the file
-      EXPECT_TRUE(c.none(model_));
+      EXPECT_TRUE(none->second(model_));
       expect_read_back(f);
       release_model(&model_);
     }
