@@ -6,10 +6,14 @@ namespace {
 
 // The three group allocators share this: count 0 allocates nothing; the new
 // records come cleared by their member initialisers (kind, dirA, dirB 0, every
-// array null).
+// array null). A failure (a negative count included) leaves the array null,
+// also when an earlier call had allocated one, and keeps the count.
 template <class Group>
 int32_t alloc_groups(std::unique_ptr<Group[]>& groups, int32_t& group_count, int32_t count) {
-  if (count < 0) return -1;
+  if (count < 0) {
+    groups.reset();
+    return -1;
+  }
   if (count == 0) {
     group_count = 0;
     return 1;

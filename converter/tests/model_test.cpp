@@ -76,6 +76,12 @@ TEST(AllocGroups, NegativeCountFailsAndKeepsTheCount) {
     EXPECT_EQ(a.alloc(&m, -1), -1);
     EXPECT_EQ(m.*a.count, 0);
     EXPECT_FALSE(a.allocated(m));
+    // A failure after a successful call leaves no array behind either.
+    ASSERT_EQ(a.alloc(&m, 3), 1);
+    EXPECT_EQ(a.alloc(&m, -2), -1);
+    EXPECT_EQ(m.*a.count, 3);
+    EXPECT_FALSE(a.allocated(m));
+    release_model(&m);
   }
 }
 
