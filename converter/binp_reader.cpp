@@ -33,8 +33,9 @@ namespace {
 class ModelSource {
  public:
   explicit ModelSource(int fd) : fd_(fd) {
+    // Only regular files reach here (open_model_file), and they tell their
+    // length; should fstat fail, short reads still end the file.
     struct stat st;
-    // A device or pipe does not tell its length ahead; only short reads end it.
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
       left_ = static_cast<uint64_t>(st.st_size);
   }
@@ -311,9 +312,40 @@ bool read_body(ModelSource& src, BinpModel& m) {
 
 }  // namespace
 
+ModelFileOpen open_model_file(const char* name, int& fd) {
+  fd = -1;
+  // The type is known before the open, so a device is not even opened; the
+  // open does not wait for a FIFO's writer, and the descriptor's own type is
+  // checked again in case the name was replaced in between.
+  struct stat st;
+  if (::stat(name, &st) != 0 || S_ISDIR(st.st_mode)) return ModelFileOpen::cannot_open;
+  if (!S_ISREG(st.st_mode)) return ModelFileOpen::not_a_file;
+  int opened;
+  do {
+    opened = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return ModelFileOpen::cannot_open;
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(opened);
+    return folder ? ModelFileOpen::cannot_open : ModelFileOpen::not_a_file;
+  }
+  // Reads from a regular file block as usual.
+  ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  fd = opened;
+  return ModelFileOpen::opened;
+}
+
 int32_t read_binp(const char* name, BinpModel& model) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  int fd;
+  switch (open_model_file(name, fd)) {
+    case ModelFileOpen::opened:
+      break;
+    case ModelFileOpen::cannot_open:
+      return 0;
+    case ModelFileOpen::not_a_file:
+      return -1;
+  }
   ModelSource src(fd);
   if (!read_header(src, model)) return -1;
   if (!read_body(src, model)) {

@@ -5,6 +5,7 @@
 #include "binp_reader.h"
 #include "cards.h"
 #include "deck_channel.h"
+#include "file_identity.h"
 #include "log.h"
 
 const float* SingleCopy::of(const double* values, int32_t n) {
@@ -37,10 +38,14 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
   return true;
 }
 
-bool open_deck_for(BinpModel& model, const std::string& deck_name, const std::string& log_name) {
-  int32_t failure_flag = 0;
+bool open_deck_for(BinpModel& model, const std::string& model_name, const std::string& deck_name,
+                   const std::string& log_name) {
+  int32_t failure_flag = 1;
+  const auto deck = file_identity(deck_name);
+  const bool taken = deck && (deck == file_identity(model_name) ||
+                              (log_name.size() >= 2 && deck == file_identity(log_name)));
   const int32_t length = static_cast<int32_t>(deck_name.size());
-  open_deck(deck_name.c_str(), length, failure_flag);
+  if (!taken) open_deck(deck_name.c_str(), length, failure_flag);
   if (failure_flag == 0) return true;
   log_message(log_name, fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
   release_model(&model);

@@ -55,8 +55,11 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
                          const std::string& log_name, bool (*acceptable)(const BinpModel&));
 
 // Opens the deck; false when it cannot be opened, with the message logged and
-// the model released.
-bool open_deck_for(BinpModel& model, const std::string& deck_name, const std::string& log_name);
+// the model released. A deck name that reaches the model file or the log file
+// (by any name, link or symlink) cannot be opened either: the deck would
+// destroy the one or mix with the other.
+bool open_deck_for(BinpModel& model, const std::string& model_name, const std::string& deck_name,
+                   const std::string& log_name);
 
 inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
 

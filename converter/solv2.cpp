@@ -217,7 +217,7 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
   if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v2)) return -1;
-  if (!open_deck_for(model, deck_name, log_name)) return -1;
+  if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
 
   ElementTags tags;
   if (!tags.create(model)) {

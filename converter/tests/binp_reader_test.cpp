@@ -3,10 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <new>
 
@@ -215,6 +218,37 @@ TEST_F(ReadBinp, FileThatCannotBeOpenedLeavesTheRecordUntouched) {
   model_.nNodes = 77;
   EXPECT_EQ(read_binp(dir_.file("missing.binp").c_str(), model_), 0);
   EXPECT_EQ(model_.nNodes, 77);
+}
+
+// Only a regular file is a model file: a FIFO (its open does not wait for a
+// writer), a device and anything else that cannot tell its length is refused
+// before its first byte is read; a folder cannot be opened as a file.
+TEST_F(ReadBinp, OnlyARegularFileIsRead) {
+  namespace fs = std::filesystem;
+  test_support::write_file(dir_.file("m.binp"), build_binp(ModelFile{}));
+  ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_.path() / "folder");
+  fs::create_symlink("m.binp", dir_.path() / "to-model");
+  fs::create_symlink("fifo", dir_.path() / "to-fifo");
+  struct Case { std::string name; int32_t result; };
+  const Case cases[] = {
+      {dir_.file("to-model"), 1},
+      {dir_.file("fifo"), -1},
+      {dir_.file("to-fifo"), -1},
+      {"/dev/zero", -1},
+      {dir_.file("folder"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    init_model(&model_);
+    model_.nNodes = 77;
+    EXPECT_EQ(read_binp(c.name.c_str(), model_), c.result);
+    if (c.result != 1) {
+      EXPECT_EQ(model_.nNodes, 77);  // not a byte of it was read
+      EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    }
+    release_model(&model_);
+  }
 }
 
 TEST_F(ReadBinp, FullModelIsReadWhole) {
