@@ -1,7 +1,5 @@
 #include "deck_writer.h"
 
-#include <algorithm>
-
 #include "binp_reader.h"
 #include "cards.h"
 #include "deck_channel.h"
@@ -109,24 +107,4 @@ void write_contact_node_and_body_cards(CardGroup& group, const BinpModel& model)
     group.card([&](int32_t& f) {
       write_card_body(model.bodyId[b], model.bodyTriCount[b], model.bodyTriNodes[b].get(), f);
     });
-}
-
-int32_t select_pressure_faces(int32_t list_count, const int32_t* node_list, int32_t face_count,
-                              const int32_t* face_nodes, int32_t* selection) {
-  if (list_count <= 0) return 0;
-  std::vector<int32_t> sorted(node_list, node_list + list_count);
-  std::sort(sorted.begin(), sorted.end());
-  const auto entries = [&](int32_t node) {
-    const auto range = std::equal_range(sorted.begin(), sorted.end(), node);
-    return range.second - range.first;
-  };
-  int32_t selected = 0;
-  for (int32_t f = 0; f < face_count; ++f) {
-    const int32_t a = face_nodes[3 * f], b = face_nodes[3 * f + 1], c = face_nodes[3 * f + 2];
-    auto matches = entries(a);
-    if (b != a) matches += entries(b);
-    if (c != a && c != b) matches += entries(c);
-    if (matches >= 3) selection[selected++] = f;
-  }
-  return selected;
 }

@@ -97,12 +97,3 @@ void write_contact_cards(CardGroup& group, const BinpModel& model, PairCard pair
   for (int32_t p = 0; p < model.nBodyPairs && !group.write_failed(); ++p)
     group.card([&](int32_t& f) { pair_card(model, p, f); });
 }
-
-// The boundary faces a pressure group covers, as positions in the face list,
-// in face-list order: a face is covered when the group's node list holds its
-// nodes as face_in_node_list decides (each list entry counting once), found
-// here by counting the list's entries per node, so that a group over a whole
-// boundary costs no more than a sort of its list. Returns the number written
-// to `selection`, which has room for `face_count` positions.
-int32_t select_pressure_faces(int32_t list_count, const int32_t* node_list, int32_t face_count,
-                              const int32_t* face_nodes, int32_t* selection);

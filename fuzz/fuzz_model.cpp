@@ -32,7 +32,7 @@
 
 #include "binp_reader.h"
 #include "deck_channel.h"
-#include "deck_writer.h"
+#include "face_index.h"
 #include "fuzz_support.h"
 #include "model.h"
 #include "model_file_builder.h"
@@ -102,11 +102,12 @@ void check_boundary_faces(const BinpModel& m) {
                   "the boundary faces come in element and face order");
 
   std::vector<int32_t> selection(static_cast<size_t>(count));
+  BoundaryFaceIndex index;
+  fuzz::require(index.build(m.nNodes, count, nodes.get()), "the faces of a small model can be indexed");
   for (int32_t g = 0; g < m.nLoadGroups; ++g) {
     const LoadGroup& load = m.loadGroups[g];
     if (load.kind != 2) continue;
-    const int32_t selected =
-        select_pressure_faces(load.nItems, load.itemNodes.get(), count, nodes.get(), selection.data());
+    const int32_t selected = index.select(load.nItems, load.itemNodes.get(), selection.data());
     std::vector<int32_t> expected;
     for (int32_t f = 0; f < count; ++f)
       if (face_in_node_list(load.nItems, load.itemNodes.get(), &nodes[3 * f]) == 1) expected.push_back(f);
