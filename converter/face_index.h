@@ -18,6 +18,14 @@
 //     the list, and then every such face is covered.
 // Each covered face is found exactly once, at its first listed node in that
 // order; the positions are then sorted into face-list order.
+//
+// Building takes a few passes over the faces and the nodes (24 bytes a face
+// and 16 a node, plus a sorted table of numbers outside the node range). A
+// group costs its list, the faces filed first under its nodes (below
+// 2 F^(2/3) a node for F faces, since the other nodes of such a face are in at
+// least as many faces and no two boundary faces have the same nodes),
+// with a repeated entry also the faces filed second under its nodes (up to
+// all faces of a node), and the sort of what it selects.
 
 #include <cstddef>
 #include <cstdint>

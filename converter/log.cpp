@@ -36,8 +36,11 @@ void log_message(const std::string& log_name, std::string_view message, bool sta
     std::fflush(stderr);
     return;
   }
-  // Opened without cutting it, so that the file is known before anything of
-  // it is lost; the first message of a run cuts it then.
+  // The file kept off is not even opened; the descriptor is checked again, in
+  // case the name changed in between. The log is opened without cutting it,
+  // so that nothing of it is lost before the check; the first message of a
+  // run cuts it then.
+  if (kept_off && file_identity(log_name) == kept_off) return;
   int fd;
   do {
     fd = ::open(log_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (start ? 0 : O_APPEND), 0666);
