@@ -332,6 +332,11 @@ TEST_F(MainFormTest, FilePresenceCheck) {
   // a file outside both folders that ".." would reach from either
   const std::string outside = package_.path().parent_path().string() + "/" + install_.path().filename().string() + "_x";
   write_file(outside, "");
+  // links in both folders: one that stays inside, one that leads outside
+  for (const ScratchFolder* folder : {&package_, &install_}) {
+    std::filesystem::create_symlink("bin/korvo.exe", folder->at("inside.dll"));
+    std::filesystem::create_symlink(outside, folder->at("outside.dll"));
+  }
 
   const struct {
     Lines entries;
@@ -351,6 +356,8 @@ TEST_F(MainFormTest, FilePresenceCheck) {
       {{"..\\" + install_.path().filename().string() + "_x"}, 1, false},
       {{package_.folder() + "bin/korvo.exe"}, 1, false},  // absolute
       {{""}, 1, false},                                   // the folders themselves
+      {{"inside.dll"}, 1, true},
+      {{"outside.dll"}, 1, false},
   };
   for (const auto& c : cases) {
     FileList& list = Fields().UpdList();
