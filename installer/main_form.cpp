@@ -20,7 +20,7 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   DirList = std::move(update.DirList);
   NewList = std::move(update.NewList);
   UpdList = std::move(update.UpdList);
-  UpdateValid = HasContent(update);
+  UpdateValid = IsUsable(update);
 }
 
 // The three logs belong to the execution, which releases them.

@@ -8,8 +8,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "file_fixture.h"
@@ -112,6 +115,28 @@ TEST_F(MainFormTest, MissingOrEmptyDescriptionLeavesTheFirstValues) {
     EXPECT_FALSE(f.UpdateValid());
     EXPECT_EQ(f.UpdEdition(), ini ? 2 : 0);
     EXPECT_EQ(f.UpdRevision(), -1);
+  }
+}
+
+// A list above 100 entries, a pipe or a link to an endless device in place of
+// the description: the window starts at once and shows the update as broken,
+// with only the close button working.
+TEST_F(MainFormTest, UnusableDescriptionsLeaveOnlyTheCloseButton) {
+  std::string long_list = "ZR_OSTYPE 2\nZR_NEW 150\n";
+  for (int i = 0; i < 150; ++i) long_list += "f" + std::to_string(i) + ".dll\n";
+  const auto fifo = [&] { ASSERT_EQ(::mkfifo(package_.at("zr_upd.ini").c_str(), 0644), 0); };
+  const auto zero = [&] { std::filesystem::create_symlink("/dev/zero", package_.at("zr_upd.ini")); };
+  const auto text = [&] { write_file(package_.at("zr_upd.ini"), long_list); };
+  for (const auto& make : std::vector<std::function<void()>>{text, fifo, zero}) {
+    std::filesystem::remove(package_.at("zr_upd.ini"));
+    make();
+    TMainForm& form = Create(nullptr);
+    form.Show();
+    EXPECT_FALSE(Fields().UpdateValid());
+    EXPECT_EQ(LinesOf(*form.UpdateList->Lines), (Lines{kBroken1, kBroken2}));
+    EXPECT_FALSE(form.InBtn->Enabled);
+    EXPECT_FALSE(form.ExecuteBtn->Enabled);
+    EXPECT_TRUE(form.CloseBtn->Enabled);
   }
 }
 
