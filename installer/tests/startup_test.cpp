@@ -104,13 +104,20 @@ bool WaitForGuard(const std::string& runtime, Program& program) {
   return false;
 }
 
-TEST(Startup, OneCopyAtATime) {
+// The program in a package folder of its own, beside a usable description,
+// and a runtime folder of the test's own for the guard.
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms(0700));
+    std::filesystem::copy_file(BRISOLK_EXE, exe);
+    write_file(package.at("zr_upd.ini"), "ZR_OSTYPE 2\nZR_UPD 1\nbin\\korvo.exe\n");
+  }
   ScratchFolder package, runtime;
-  std::filesystem::permissions(runtime.path(), std::filesystem::perms(0700));
   const std::string exe = package.at("brisolk");
-  std::filesystem::copy_file(BRISOLK_EXE, exe);
-  write_file(package.at("zr_upd.ini"), "ZR_OSTYPE 2\nZR_UPD 1\nbin\\korvo.exe\n");
+};
 
+TEST_F(Startup, OneCopyAtATime) {
   auto first = std::make_unique<Program>(exe, runtime.folder());
   ASSERT_TRUE(WaitForGuard(runtime.folder(), *first)) << "the first copy took no guard";
   // While the first copy holds the guard, a second one ends at once with 1.
@@ -128,13 +135,7 @@ TEST(Startup, OneCopyAtATime) {
 
 // Two copies started in the same instant: each time exactly one gets the
 // guard and runs, and the other ends at once with exit code 1.
-TEST(Startup, TwoCopiesStartedTogetherRunOneAtATime) {
-  ScratchFolder package, runtime;
-  std::filesystem::permissions(runtime.path(), std::filesystem::perms(0700));
-  const std::string exe = package.at("brisolk");
-  std::filesystem::copy_file(BRISOLK_EXE, exe);
-  write_file(package.at("zr_upd.ini"), "ZR_OSTYPE 2\nZR_UPD 1\nbin\\korvo.exe\n");
-
+TEST_F(Startup, TwoCopiesStartedTogetherRunOneAtATime) {
   for (int round = 0; round < 50; ++round) {
     Gate gate;
     Program copies[] = {{exe, runtime.folder(), &gate}, {exe, runtime.folder(), &gate}};
