@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
