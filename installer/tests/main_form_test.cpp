@@ -6,8 +6,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -200,7 +204,7 @@ TEST_F(MainFormTest, FourSituations) {
   EXPECT_FALSE(form.ExecuteBtn->Enabled);
 
   // the widgets show the same lines
-  const auto* edit = static_cast<QPlainTextEdit*>(form.CheckList->Widget());
+  const auto* edit = static_cast<QTextEdit*>(form.CheckList->Widget());
   std::string joined;
   for (const std::string& line : failing) joined += (joined.empty() ? "" : "\n") + line;
   EXPECT_EQ(edit->toPlainText().toStdString(), joined);
@@ -446,12 +450,12 @@ TEST_F(MainFormTest, Layout) {
   }
   // fixed-pitch read-only memos with a vertical scroll bar, wrapping lines
   for (TMemo* memo : {form.CheckList, form.UpdateList}) {
-    auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+    auto* edit = static_cast<QTextEdit*>(memo->Widget());
     EXPECT_EQ(edit->font().family().toStdString(), "IPAGothic");
     EXPECT_EQ(edit->font().pixelSize(), 12);
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(edit->lineWrapMode(), QTextEdit::WidgetWidth);
   }
   // no tab stops on the buttons and memos; the panel takes no focus
   for (TWinControl* c : std::initializer_list<TWinControl*>{form.ExecuteBtn, form.CloseBtn, form.InBtn,
@@ -475,6 +479,55 @@ TEST_F(MainFormTest, TabOrder) {
     w = w->nextInFocusChain();
   } while (w != order.front());
   EXPECT_EQ(chain, order);
+}
+
+// The summary's eight lines are seen whole without scrolling, descenders
+// included.
+TEST_F(MainFormTest, SummaryShowsItsEightLinesWhole) {
+  TMainForm& form = CreatePassing();
+  form.Show();
+  auto* edit = static_cast<QTextEdit*>(form.UpdateList->Widget());
+  ASSERT_EQ(edit->document()->blockCount(), 8);
+  const QTextBlock eighth = edit->document()->findBlockByNumber(7);
+  QRectF line = edit->document()->documentLayout()->blockBoundingRect(eighth);
+  line.translate(0, -edit->verticalScrollBar()->value());
+  line.setHeight(std::max<qreal>(line.height(), QFontMetrics(edit->font()).height()));
+  EXPECT_TRUE(QRectF(edit->viewport()->rect()).contains(line)) << line.bottom() << " " << edit->viewport()->height();
+  EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
+}
+
+// Keys as the form library handles them: the memos swallow Enter and Tab,
+// a focused button takes Enter, Enter elsewhere presses the default button,
+// and Escape closes nothing.
+TEST_F(MainFormTest, KeyboardStartsTheUpdateOnlyFromItsButton) {
+  TMainForm& form = CreatePassing();
+  int executions = 0;
+  form.ExecuteBtn->OnClick = [&](TObject*) { ++executions; };
+  form.Show();
+  ASSERT_TRUE(form.ExecuteBtn->Enabled);
+  for (TMemo* memo : {form.CheckList, form.UpdateList}) {
+    const std::string text = static_cast<QTextEdit*>(memo->Widget())->toPlainText().toStdString();
+    memo->Widget()->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Escape})
+      QTest::keyClick(memo->Widget(), key);
+    EXPECT_EQ(executions, 0);
+    EXPECT_EQ(form.Widget()->focusWidget(), memo->Widget());  // no other tab stop
+    EXPECT_EQ(static_cast<QTextEdit*>(memo->Widget())->toPlainText().toStdString(), text);
+    EXPECT_TRUE(form.Showing());
+  }
+  form.ExecuteBtn->Widget()->setFocus();
+  QTest::keyClick(form.ExecuteBtn->Widget(), Qt::Key_Return);
+  EXPECT_EQ(executions, 1);
+  form.InBtn->Widget()->setFocus();  // the folder button opens the dialog
+  QTest::keyClick(form.InBtn->Widget(), Qt::Key_Enter);
+  EXPECT_EQ(dialogs_->folder_dialogs, 1);
+  EXPECT_EQ(executions, 1);
+  QTest::keyClick(form.Widget(), Qt::Key_Return);  // no button has the focus
+  EXPECT_EQ(executions, 2);
+  form.CloseBtn->Widget()->setFocus();
+  QTest::keyClick(form.CloseBtn->Widget(), Qt::Key_Return);
+  EXPECT_EQ(executions, 2);
+  EXPECT_FALSE(form.Showing());
 }
 
 TEST_F(MainFormTest, CloseButtonClosesTheWindow) {

@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -191,7 +191,7 @@ TEST(Forms, MemoLinesMirrorIntoTheWidget) {
   auto form = std::make_unique<TForm>(Application);
   auto* memo = new TMemo(form.get(), form.get());
   memo->SetBounds(0, 0, 100, 50);
-  const auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+  const auto* edit = static_cast<QTextEdit*>(memo->Widget());
   memo->Lines->Add("");
   memo->Lines->Add("一行目 with a long text that wraps at the memo's width");
   memo->Lines->Add("");
@@ -208,6 +208,27 @@ TEST(Forms, MemoLinesMirrorIntoTheWidget) {
   memo->Lines->AddStrings(list);
   EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(list.Text(), "a\nb\n");
+}
+
+TEST(Forms, MemoShowsACarriageReturnInsideALineAsAMark) {
+  auto form = std::make_unique<TForm>(Application);
+  auto* memo = new TMemo(form.get(), form.get());
+  const auto* edit = static_cast<QTextEdit*>(memo->Widget());
+  const struct {
+    std::string line, shown;
+  } cases[] = {
+      {"  コピーに成功しました ( a.dll\r )", "  コピーに成功しました ( a.dll\u240D )"},
+      {"\r", "\u240D"},
+      {"a\r\rb", "a\u240D\u240Db"},
+  };
+  for (const auto& c : cases) {
+    memo->Clear();
+    memo->Lines->Add("first");
+    memo->Lines->Add(c.line);
+    EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"first", c.line}));  // the real text
+    EXPECT_EQ(edit->document()->blockCount(), 2) << c.shown;                         // one line on screen
+    EXPECT_EQ(edit->toPlainText().toStdString(), "first\n" + c.shown);
+  }
 }
 
 TEST(Forms, OwnersDestroyWhatTheyOwn) {

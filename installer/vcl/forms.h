@@ -21,7 +21,7 @@
 class QApplication;
 class QDialog;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -148,7 +148,7 @@ class TMemo : public TWinControl {
 
  private:
   class MemoLines;
-  QPlainTextEdit* edit_;
+  QTextEdit* edit_;
 };
 
 enum TBitBtnKind { bkCustom, bkOK, bkClose };
