@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <QTextEdit>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -138,6 +142,32 @@ TEST(Dialogs, HandlerExceptionsAreShownAndGoNoFurther) {
   EXPECT_EQ(dialogs->exceptions, (std::vector<std::string>{"'5)' は整数ではありません", "disk", ""}));
   EXPECT_EQ(dialogs->titles.size(), 3u);
   EXPECT_EQ(dialogs->titles[0], "VELDRIMANO KOSTEV 更新プログラム");
+}
+
+// Qt's own texts are Japanese when Qt's translations are installed, and
+// English, with the program running on, when their file is missing.
+TEST(Dialogs, QtTextsAreJapaneseWhereTheirFileIsInstalled) {
+  const auto cancel_text = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().toStdString();
+  };
+  // the message box as the user meets it ("OK" reads the same in Japanese)
+  std::string seen;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = (box->windowTitle() + "|" + box->text() + "|" + box->button(QMessageBox::Ok)->text()).toStdString();
+    box->button(QMessageBox::Ok)->click();
+  });
+  MakeQtDialogs()->ShowMessage("VELDRIMANO KOSTEV 更新プログラム", "再指定してください。");
+  EXPECT_EQ(seen, "VELDRIMANO KOSTEV 更新プログラム|再指定してください。|OK");
+  EXPECT_EQ(cancel_text(), "キャンセル");  // loaded at start-up
+
+  ScratchFolder empty;
+  EXPECT_FALSE(Application->LoadQtTexts(empty.folder()));
+  EXPECT_EQ(cancel_text(), "Cancel");
+  EXPECT_TRUE(Application->LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()));
+  EXPECT_EQ(cancel_text(), "キャンセル");
 }
 
 // --------------------------------------------------------- forms and controls

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <QTextEdit>
 #include <QStyle>
 #include <QTextOption>
+#include <QTranslator>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -580,6 +582,16 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), qt_(ne
   qt_->setQuitOnLastWindowClosed(false);  // the main form's closing ends Run
   ExeName = QCoreApplication::applicationFilePath().toUtf8().toStdString();
   Application = this;
+  LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString());
+}
+
+bool TApplication::LoadQtTexts(const std::string& folder) {
+  qt_texts_.reset();  // a translator leaves the application as it is destroyed
+  auto texts = std::make_unique<QTranslator>();
+  if (!texts->load("qtbase_ja", ToQt(folder))) return false;
+  QCoreApplication::installTranslator(texts.get());
+  qt_texts_ = std::move(texts);
+  return true;
 }
 
 TApplication::~TApplication() {

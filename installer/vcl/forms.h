@@ -19,6 +19,7 @@
 #include "sysutils.h"
 
 class QApplication;
+class QTranslator;
 class QDialog;
 class QLabel;
 class QTextEdit;
@@ -242,7 +243,8 @@ class TForm : public TWinControl {
 
 class TApplication : public TComponent {
  public:
-  // Starts Qt; argc and argv must outlive the application.
+  // Starts Qt, with Qt's own texts in Japanese; argc and argv must outlive
+  // the application.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 
@@ -257,12 +259,16 @@ class TApplication : public TComponent {
   void Run();
   void ShowException(const Exception& E);
   TForm* MainForm() const { return main_form_; }
+  // Replaces Qt's own texts (standard buttons, the memos' menu) with those of
+  // the file "qtbase_ja.qm" in folder; without it, false and Qt's English.
+  bool LoadQtTexts(const std::string& folder);
 
   std::string Title;    // caption of the message boxes
   std::string ExeName;  // full path of the program
 
  private:
   std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<QTranslator> qt_texts_;
   TForm* main_form_ = nullptr;
 };
 
