@@ -62,18 +62,6 @@ QColor ToQColor(TColor color) {
   return palette.color(QPalette::Window);
 }
 
-// The Japanese system faces map to the IPA Gothic faces of this platform.
-QFont ToQFont(const TFont& font) {
-  QString family = ToQt(font.Name);
-  if (font.Name == "ＭＳ Ｐゴシック") family = "IPAPGothic";
-  if (font.Name == "ＭＳ ゴシック") family = "IPAGothic";
-  QFont result(family);
-  if (font.Name == "ＭＳ ゴシック") result.setFixedPitch(true);
-  result.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 3 / 4));
-  result.setBold((font.Style & fsBold) != 0);
-  result.setItalic((font.Style & fsItalic) != 0);
-  return result;
-}
 
 void SetColours(QWidget* widget, const TFont& font, TColor background, QPalette::ColorRole text_role) {
   QPalette palette = widget->palette();
@@ -119,6 +107,18 @@ class LabelWidget : public QLabel {
 QWidget* ParentWidget(TWinControl* parent) { return parent != nullptr ? parent->Widget() : nullptr; }
 
 }  // namespace
+
+QFont ToQFont(const TFont& font) {
+  QString family = ToQt(font.Name);
+  if (font.Name == "ＭＳ Ｐゴシック") family = "IPAPGothic";
+  if (font.Name == "ＭＳ ゴシック") family = "IPAGothic";
+  QFont result(family);
+  if (font.Name == "ＭＳ ゴシック") result.setFixedPitch(true);
+  result.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 3 / 4));
+  result.setBold((font.Style & fsBold) != 0);
+  result.setItalic((font.Style & fsItalic) != 0);
+  return result;
+}
 
 // ---------------------------------------------------------------- TComponent
 

@@ -45,6 +45,10 @@ struct TFont {
   bool operator==(const TFont&) const = default;
 };
 
+// The Qt font of a form font: the Japanese system faces map to the IPA
+// Gothic faces of this platform.
+QFont ToQFont(const TFont& font);
+
 // Owns the components created with it as owner, and destroys them, last
 // created first, when it is destroyed.
 class TComponent : public TObject {
