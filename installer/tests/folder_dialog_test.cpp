@@ -45,7 +45,8 @@ struct Parts {
 
 // Opens the dialog of Qt's provider at start; `user` acts on it once it is up.
 // A dialog left open is cancelled after a while, so a failure cannot hang.
-bool RunDialog(const std::string& start, std::string& dir, const std::function<void(Parts&)>& user) {
+bool RunDialog(const std::string& start, std::string& dir, const std::function<void(Parts&)>& user,
+               bool allow_create = false) {
   QTimer::singleShot(0, [&] {
     QPointer<QDialog> dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
@@ -57,7 +58,7 @@ bool RunDialog(const std::string& start, std::string& dir, const std::function<v
     Parts parts{*dialog, *line, *tree, *drives};
     user(parts);
   });
-  return MakeQtDialogs()->SelectDirectory(start, false, dir);
+  return MakeQtDialogs()->SelectDirectory(start, allow_create, dir);
 }
 
 class FolderDialogTest : public ::testing::Test {
@@ -119,6 +120,7 @@ TEST_F(FolderDialogTest, OpensAtTheFolderAndPicksInTheTree) {
 TEST_F(FolderDialogTest, ATypedFolderIsChosenWhenItExists) {
   const struct {
     std::string typed, chosen;  // "" chosen: refused, the dialog stays open
+    bool allow_create = false;
   } cases[] = {
       {scratch_.at("spare") + "/", scratch_.at("spare")},  // no trailing '/'
       {"product/bin", scratch_.at("product/bin")},          // from the starting folder
@@ -126,6 +128,7 @@ TEST_F(FolderDialogTest, ATypedFolderIsChosenWhenItExists) {
       {"/", "/"},
       {scratch_.at("missing"), ""},
       {scratch_.at("notes.txt"), ""},
+      {"missing/", scratch_.at("missing"), true},  // returned, not created
   };
   for (const auto& c : cases) {
     std::string dir = "left alone";
@@ -138,11 +141,12 @@ TEST_F(FolderDialogTest, ATypedFolderIsChosenWhenItExists) {
         EXPECT_EQ(p.line.selectedText().toStdString(), c.typed);  // to be typed again
         QTest::keyClick(&p.line, Qt::Key_Escape);
       }
-    });
+    }, c.allow_create);
     EXPECT_EQ(ok, !c.chosen.empty()) << c.typed;
     EXPECT_EQ(stayed_open, c.chosen.empty()) << c.typed;
     EXPECT_EQ(dir, c.chosen.empty() ? "left alone" : c.chosen) << c.typed;
   }
+  EXPECT_FALSE(std::filesystem::exists(scratch_.at("missing")));
 }
 
 TEST_F(FolderDialogTest, ADriveMovesTheTreeAndCancelChoosesNothing) {

@@ -494,6 +494,7 @@ TEST_F(MainFormTest, SummaryShowsItsEightLinesWhole) {
   line.setHeight(std::max<qreal>(line.height(), QFontMetrics(edit->font()).height()));
   EXPECT_TRUE(QRectF(edit->viewport()->rect()).contains(line)) << line.bottom() << " " << edit->viewport()->height();
   EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(edit->document()->documentMargin(), 1);  // a classic memo's margin, kept by Clear
 }
 
 // Keys as the form library handles them: the memos swallow Enter and Tab,
