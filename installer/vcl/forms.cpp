@@ -62,7 +62,6 @@ QColor ToQColor(TColor color) {
   return palette.color(QPalette::Window);
 }
 
-
 void SetColours(QWidget* widget, const TFont& font, TColor background, QPalette::ColorRole text_role) {
   QPalette palette = widget->palette();
   palette.setColor(text_role, ToQColor(font.Color));
