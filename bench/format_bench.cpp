@@ -2,9 +2,9 @@
 //
 // For the NODE record ("'NODE ',I10,1P,3E15.8") and the 110-column property
 // record ("'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3") it times, in alternating
-// rounds, Layout::format_to into a buffer and the same std::to_chars calls
-// alone into a buffer, takes the fastest round of each and prints ns per
-// record and their ratio.
+// rounds, the general Layout::format_to into a buffer, the layout compiled
+// for the card (CompiledLayout) and the same std::to_chars calls alone, takes
+// the fastest round of each and prints ns per record and the ratios.
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "card_layout.h"
+#include "compiled_layout.h"
 
 namespace {
 
@@ -52,9 +53,11 @@ double ns_per_record(std::size_t count, F&& body) {
   return std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(count);
 }
 
-void report(const char* name, double layout_ns, double bare_ns) {
-  std::printf("%-10s layout %7.1f ns/record   bare to_chars %7.1f ns/record   ratio %.3f\n", name, layout_ns,
-              bare_ns, layout_ns / bare_ns);
+void report(const char* name, double layout_ns, double compiled_ns, double bare_ns) {
+  std::printf("%-6s general layout %6.1f ns/record, compiled %6.1f ns/record (%.2f x general), bare to_chars %6.1f "
+              "ns/record (general %.2f x, compiled %.2f x)\n",
+              name, layout_ns, compiled_ns, compiled_ns / layout_ns, bare_ns, layout_ns / bare_ns,
+              compiled_ns / bare_ns);
 }
 
 }  // namespace
@@ -82,6 +85,20 @@ int main() {
     node.format_to(record, v, 4);
     return static_cast<unsigned>(record[20]);
   };
+  using NodeRecord = CompiledLayout<"'NODE ',I10,1P,3E15.8">;
+  using PropertyRecord = CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3">;
+  auto node_compiled = [&](std::size_t i) {
+    const Node& d = nodes[i];
+    NodeRecord::format_to(record, d.n, d.xyz[0], d.xyz[1], d.xyz[2]);
+    return static_cast<unsigned>(record[20]);
+  };
+  auto prop_compiled = [&](std::size_t i) {
+    const Property& d = props[i];
+    PropertyRecord::format_to(record, d.flags[0], d.flags[1], d.flags[2], d.flags[3], d.number, d.values[0],
+                              d.values[1], d.values[2], d.values[3], d.values[4], d.values[5], d.values[6],
+                              d.values[7], d.values[8]);
+    return static_cast<unsigned>(record[30]);
+  };
   auto node_bare = [&](std::size_t i) {
     const Node& d = nodes[i];
     char* p = std::to_chars(record, record + 20, d.n).ptr;
@@ -105,15 +122,17 @@ int main() {
     return static_cast<unsigned>(record[30]);
   };
 
-  double best[4] = {1e300, 1e300, 1e300, 1e300};
+  double best[6] = {1e300, 1e300, 1e300, 1e300, 1e300, 1e300};
   for (int r = 0; r < kRounds; ++r) {
     best[0] = std::min(best[0], ns_per_record(kRecords, node_layout));
-    best[1] = std::min(best[1], ns_per_record(kRecords, node_bare));
-    best[2] = std::min(best[2], ns_per_record(kRecords, prop_layout));
-    best[3] = std::min(best[3], ns_per_record(kRecords, prop_bare));
+    best[1] = std::min(best[1], ns_per_record(kRecords, node_compiled));
+    best[2] = std::min(best[2], ns_per_record(kRecords, node_bare));
+    best[3] = std::min(best[3], ns_per_record(kRecords, prop_layout));
+    best[4] = std::min(best[4], ns_per_record(kRecords, prop_compiled));
+    best[5] = std::min(best[5], ns_per_record(kRecords, prop_bare));
   }
   std::printf("fastest of %d alternating rounds of %zu records each\n", kRounds, kRecords);
-  report("NODE", best[0], best[1]);
-  report("PROPT", best[2], best[3]);
+  report("NODE", best[0], best[1], best[2]);
+  report("PROPT", best[3], best[4], best[5]);
   return 0;
 }

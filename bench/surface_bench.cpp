@@ -3,6 +3,9 @@
 // run, and the memory the call takes at its peak.
 //
 //   surface_bench [cubes per side, default 95: 6 * 95^3 = 5.1 million tetrahedra]
+//
+// With the argument "pressure" it times instead the pressure faces of many
+// groups against those of a single group on the same mesh.
 
 #include <algorithm>
 #include <array>
@@ -17,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "face_index.h"
 #include "surface.h"
 
 namespace {
@@ -148,9 +152,119 @@ void run(int32_t n, bool shuffled) {
               peak_kib * 1024.0 / elements);
 }
 
+// --- Pressure faces of many groups -------------------------------------------
+//
+// What the V2 deck writer does for its pressure groups: the boundary faces,
+// their node index, and the faces of every group. Each shape is timed with all
+// its groups and with its first group alone, in alternating rounds; the ratio
+// shows how little the number of groups adds.
+
+struct PressureShape {
+  const char* name = "";
+  int32_t node_count = 0;
+  std::vector<int32_t> conn;
+  std::vector<std::vector<int32_t>> groups;
+  int64_t expected_selected = 0;  // over all groups
+};
+
+constexpr int32_t kShapeTetrahedra = 1000000;
+constexpr int32_t kShapeGroups = 100000;
+
+// Tetrahedra that share no node; one-node groups (nothing selected).
+PressureShape separate_tetrahedra() {
+  PressureShape s;
+  s.name = "1,000,000 separate tetrahedra, one-node groups";
+  s.node_count = 4 * kShapeTetrahedra;
+  s.conn.resize(static_cast<std::size_t>(s.node_count));
+  std::iota(s.conn.begin(), s.conn.end(), 0);
+  for (int32_t g = 0; g < kShapeGroups; ++g) s.groups.push_back({4 * (10 * g) + g % 4});
+  return s;
+}
+
+// Tetrahedra that all share node 0 (three of the four faces of each hold it);
+// every group lists node 0 `hub_entries` times and one node of its own
+// tetrahedron once. With node 0 twice, the two faces through both are chosen.
+PressureShape star(int hub_entries) {
+  PressureShape s;
+  s.name = hub_entries == 1 ? "star of 1,000,000 tetrahedra, groups: hub once, one node"
+                            : "star of 1,000,000 tetrahedra, groups: hub twice, one node";
+  s.node_count = 1 + 3 * kShapeTetrahedra;
+  for (int32_t e = 0; e < kShapeTetrahedra; ++e)
+    s.conn.insert(s.conn.end(), {1 + 3 * e, 2 + 3 * e, 3 + 3 * e, 0});
+  for (int32_t g = 0; g < kShapeGroups; ++g) {
+    std::vector<int32_t> list(static_cast<std::size_t>(hub_entries), 0);
+    list.push_back(1 + 3 * (10 * g));
+    s.groups.push_back(list);
+  }
+  s.expected_selected = hub_entries >= 2 ? 2 * int64_t{kShapeGroups} : 0;
+  return s;
+}
+
+struct PressureTiming {
+  double total = 0, index = 0, selection = 0;
+  int64_t selected = 0;
+};
+
+PressureTiming time_pressure_faces(const PressureShape& s, std::size_t group_count) {
+  PressureTiming t;
+  const auto start = std::chrono::steady_clock::now();
+  int32_t faces = 0;
+  std::unique_ptr<int32_t[]> face_elements, face_nodes;
+  BoundaryFaceIndex index;
+  bool made = extract_surface(s.node_count, static_cast<int32_t>(s.conn.size() / 4), s.conn.data(), nullptr,
+                              &faces, &face_elements, &face_nodes) == 1;
+  const auto indexing = std::chrono::steady_clock::now();
+  made = made && index.build(s.node_count, faces, face_nodes.get());
+  t.index = seconds_since(indexing);
+  if (!made) {
+    std::fprintf(stderr, "boundary faces failed\n");
+    std::exit(1);
+  }
+  std::vector<int32_t> selection(static_cast<std::size_t>(faces));
+  const auto selecting = std::chrono::steady_clock::now();
+  for (std::size_t g = 0; g < group_count; ++g)
+    t.selected += index.select(static_cast<int32_t>(s.groups[g].size()), s.groups[g].data(), selection.data());
+  t.selection = seconds_since(selecting);
+  t.total = seconds_since(start);
+  return t;
+}
+
+void run_pressure_shape(const PressureShape& s) {
+  const int rounds = 3;
+  PressureTiming best_one{1e30, 1e30, 1e30}, best_many{1e30, 1e30, 1e30};
+  int64_t selected = 0;
+  for (int r = 0; r < rounds; ++r) {
+    const PressureTiming one = time_pressure_faces(s, 1);
+    const PressureTiming many = time_pressure_faces(s, s.groups.size());
+    best_one.total = std::min(best_one.total, one.total);
+    best_one.selection = std::min(best_one.selection, one.selection);
+    best_many.total = std::min(best_many.total, many.total);
+    best_many.index = std::min({best_many.index, one.index, many.index});
+    best_many.selection = std::min(best_many.selection, many.selection);
+    selected = many.selected;
+  }
+  std::printf("%s\n", s.name);
+  std::printf("  faces, index and selection: %zu groups %.3f s, 1 group %.3f s: ratio %.2f (best of %d)\n",
+              s.groups.size(), best_many.total, best_one.total, best_many.total / best_one.total, rounds);
+  std::printf("  of which the node index %.3f s, the selection of the groups %.4f s (%.2f us a group),\n"
+              "  %lld faces selected%s\n",
+              best_many.index, best_many.selection, 1e6 * best_many.selection / static_cast<double>(s.groups.size()),
+              static_cast<long long>(selected), selected == s.expected_selected ? "" : " (WRONG COUNT)");
+}
+
+void run_pressure_groups() {
+  run_pressure_shape(separate_tetrahedra());
+  run_pressure_shape(star(1));
+  run_pressure_shape(star(2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "pressure") {
+    run_pressure_groups();
+    return 0;
+  }
   const int32_t n = argc > 1 ? std::atoi(argv[1]) : 95;
   if (n < 1 || n > 127) {
     std::fprintf(stderr, "cubes per side: 1 to 127\n");

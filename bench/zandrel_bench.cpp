@@ -85,9 +85,9 @@ Spread spread(std::vector<double> v) {
 }
 
 bool write_model(const fs::path& path, const BlockOptions& options, int32_t& solids) {
-  const test_support::ModelFile model = block_model(options);
+  const model_file::ModelFile model = block_model(options);
   solids = static_cast<int32_t>(model.solidAttr1.size());
-  const std::string bytes = test_support::build_binp(model);
+  const std::string bytes = model_file::build_binp(model);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

@@ -33,8 +33,9 @@ namespace {
 class ModelSource {
  public:
   explicit ModelSource(int fd) : fd_(fd) {
+    // Only regular files reach here (open_model_file), and they tell their
+    // length; should fstat fail, short reads still end the file.
     struct stat st;
-    // A device or pipe does not tell its length ahead; only short reads end it.
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
       left_ = static_cast<uint64_t>(st.st_size);
   }
@@ -129,50 +130,6 @@ bool allocate_and_read(ModelSource& src, std::unique_ptr<T[]>& block, int64_t n)
   return allocate(block, n) && src.read_array(block.get(), n);
 }
 
-// The element arrays that precede the control block, in file order, each
-// with its number of entries.
-template <class F>
-void arrays_before_control(BinpModel& m, F&& f) {
-  const int64_t nodes = m.nNodes, solids = m.nSolid, shells = m.nShell;
-  const int64_t gaps1 = m.nGapV1, gaps2 = m.nGapV2, trusses = m.nTruss;
-  f(m.nodeXyz, 3 * nodes);
-  f(m.solidAttr1, solids);
-  f(m.solidAttr2, solids);
-  f(m.solidConn, 4 * solids);
-  if (shells > 0) {
-    f(m.shellAttr1, shells);
-    f(m.shellAttr2, shells);
-    f(m.shellConn, 3 * shells);
-    f(m.shellThickness, shells);
-  }
-  if (gaps1 > 0) {
-    f(m.gapV1Nodes, 2 * gaps1);
-    f(m.gapV1Value, gaps1);
-    f(m.gapV1Vector, 3 * gaps1);
-  }
-  if (gaps2 > 0) {
-    f(m.gapV2Data, 6 * gaps2);
-    f(m.gapV2Value1, gaps2);
-    f(m.gapV2Value2, gaps2);
-  }
-  if (trusses > 0) {
-    f(m.trussTableNo, trusses);
-    f(m.trussNodes, 2 * trusses);
-  }
-}
-
-// The element arrays that follow the control block, in file order.
-template <class F>
-void arrays_after_control(BinpModel& m, F&& f) {
-  for (auto& extra : m.solidExtra) f(extra, int64_t{m.nSolid});
-  if (m.nShell > 0)
-    for (auto& extra : m.shellExtra) f(extra, int64_t{m.nShell});
-  if (m.nGapV1 > 0) {
-    f(m.gapV1Vector2, 3 * int64_t{m.nGapV1});
-    f(m.gapV1Value2, int64_t{m.nGapV1});
-  }
-}
-
 // File order; prpltInt1 comes after cntr3Int6 here.
 bool read_control_block(ModelSource& src, ControlBlock& c) {
   return src.read(c.cntrlInt2, c.cntrlOpt1, c.cntrlOpt2, c.cntrlOpt3, c.cntrlInt1, c.cntrlReal1,
@@ -194,23 +151,30 @@ bool read_header(ModelSource& src, BinpModel& m) {
 // are allocated before any is read.
 bool read_elements(ModelSource& src, BinpModel& m) {
   if (m.nNodes < 0 || m.nSolid < 0) return false;
+  const ElementCounts counts = element_counts(m);
   uint64_t bytes = kControlBlockBytes + sizeof m.nTrussTables;
-  const auto count_bytes = [&](auto& block, int64_t n) { bytes += sizeof block[0] * uint64_t(n); };
-  arrays_before_control(m, count_bytes);
-  arrays_after_control(m, count_bytes);
+  const auto count_bytes = [&](int64_t n, const char*, auto& block) {
+    if (n >= 0) bytes += sizeof block[0] * uint64_t(n);
+  };
+  for_each_array_before_control(counts, count_bytes, m);
+  for_each_array_after_control(counts, count_bytes, m);
   if (!src.holds_bytes(bytes)) return false;
 
   bool allocated = true;
-  const auto allocate_block = [&](auto& block, int64_t n) { allocated = allocate(block, n) && allocated; };
-  arrays_before_control(m, allocate_block);
-  arrays_after_control(m, allocate_block);
+  const auto allocate_block = [&](int64_t n, const char*, auto& block) {
+    if (n >= 0) allocated = allocate(block, n) && allocated;
+  };
+  for_each_array_before_control(counts, allocate_block, m);
+  for_each_array_after_control(counts, allocate_block, m);
   if (!allocated) return false;
 
   bool whole = true;
-  const auto read_block = [&](auto& block, int64_t n) { whole = whole && src.read_array(block.get(), n); };
-  arrays_before_control(m, read_block);
+  const auto read_block = [&](int64_t n, const char*, auto& block) {
+    if (n >= 0) whole = whole && src.read_array(block.get(), n);
+  };
+  for_each_array_before_control(counts, read_block, m);
   if (!whole || !read_control_block(src, m.controlBlock)) return false;
-  arrays_after_control(m, read_block);
+  for_each_array_after_control(counts, read_block, m);
   return whole && src.read(m.nTrussTables);
 }
 
@@ -348,9 +312,40 @@ bool read_body(ModelSource& src, BinpModel& m) {
 
 }  // namespace
 
+ModelFileOpen open_model_file(const char* name, int& fd) {
+  fd = -1;
+  // The type is known before the open, so a device is not even opened; the
+  // open does not wait for a FIFO's writer, and the descriptor's own type is
+  // checked again in case the name was replaced in between.
+  struct stat st;
+  if (::stat(name, &st) != 0 || S_ISDIR(st.st_mode)) return ModelFileOpen::cannot_open;
+  if (!S_ISREG(st.st_mode)) return ModelFileOpen::not_a_file;
+  int opened;
+  do {
+    opened = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return ModelFileOpen::cannot_open;
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(opened);
+    return folder ? ModelFileOpen::cannot_open : ModelFileOpen::not_a_file;
+  }
+  // Reads from a regular file block as usual.
+  ::fcntl(opened, F_SETFL, ::fcntl(opened, F_GETFL) & ~O_NONBLOCK);
+  fd = opened;
+  return ModelFileOpen::opened;
+}
+
 int32_t read_binp(const char* name, BinpModel& model) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  int fd;
+  switch (open_model_file(name, fd)) {
+    case ModelFileOpen::opened:
+      break;
+    case ModelFileOpen::cannot_open:
+      return 0;
+    case ModelFileOpen::not_a_file:
+      return -1;
+  }
   ModelSource src(fd);
   if (!read_header(src, model)) return -1;
   if (!read_body(src, model)) {

@@ -5,10 +5,20 @@
 
 #include "model.h"
 
+// How opening a model file for reading went. A model is a regular file
+// (symlinks followed): a FIFO, pipe, device or socket cannot tell how many
+// bytes it still holds, so it is refused without being read, and a FIFO is
+// never waited on; a folder cannot be opened as a file.
+enum class ModelFileOpen { opened, cannot_open, not_a_file };
+
+// Opens `name` read-only; on `opened`, `fd` is the open descriptor, owned by
+// the caller.
+ModelFileOpen open_model_file(const char* name, int& fd);
+
 // Reads the whole model file `name` into `model`, which init_model cleared.
 //   1  the model was read; the record is filled.
-//   0  the file cannot be opened; the record is untouched.
-//  -1  the file is not a model file, is cut short, announces more data than
+//   0  the file cannot be opened (a folder included); the record is untouched.
+//  -1  the file is not a model file (also: not a regular file), is cut short, announces more data than
 //      it holds, breaks the format (a negative count that sizes data, a load
 //      group kind above 3, an interval count outside 0..11), or memory ran
 //      out. The record owns nothing then: only its signature and header

@@ -1,10 +1,9 @@
 #include "deck_writer.h"
 
-#include <algorithm>
-
 #include "binp_reader.h"
 #include "cards.h"
 #include "deck_channel.h"
+#include "file_identity.h"
 #include "log.h"
 
 const float* SingleCopy::of(const double* values, int32_t n) {
@@ -37,10 +36,14 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
   return true;
 }
 
-bool open_deck_for(BinpModel& model, const std::string& deck_name, const std::string& log_name) {
-  int32_t failure_flag = 0;
+bool open_deck_for(BinpModel& model, const std::string& model_name, const std::string& deck_name,
+                   const std::string& log_name) {
+  int32_t failure_flag = 1;
+  const auto deck = file_identity(deck_name);
+  const bool taken = deck && (deck == file_identity(model_name) ||
+                              (log_name.size() >= 2 && deck == file_identity(log_name)));
   const int32_t length = static_cast<int32_t>(deck_name.size());
-  open_deck(deck_name.c_str(), length, failure_flag);
+  if (!taken) open_deck(deck_name.c_str(), length, failure_flag);
   if (failure_flag == 0) return true;
   log_message(log_name, fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
   release_model(&model);
@@ -104,24 +107,4 @@ void write_contact_node_and_body_cards(CardGroup& group, const BinpModel& model)
     group.card([&](int32_t& f) {
       write_card_body(model.bodyId[b], model.bodyTriCount[b], model.bodyTriNodes[b].get(), f);
     });
-}
-
-int32_t select_pressure_faces(int32_t list_count, const int32_t* node_list, int32_t face_count,
-                              const int32_t* face_nodes, int32_t* selection) {
-  if (list_count <= 0) return 0;
-  std::vector<int32_t> sorted(node_list, node_list + list_count);
-  std::sort(sorted.begin(), sorted.end());
-  const auto entries = [&](int32_t node) {
-    const auto range = std::equal_range(sorted.begin(), sorted.end(), node);
-    return range.second - range.first;
-  };
-  int32_t selected = 0;
-  for (int32_t f = 0; f < face_count; ++f) {
-    const int32_t a = face_nodes[3 * f], b = face_nodes[3 * f + 1], c = face_nodes[3 * f + 2];
-    auto matches = entries(a);
-    if (b != a) matches += entries(b);
-    if (c != a && c != b) matches += entries(c);
-    if (matches >= 3) selection[selected++] = f;
-  }
-  return selected;
 }

@@ -55,8 +55,11 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
                          const std::string& log_name, bool (*acceptable)(const BinpModel&));
 
 // Opens the deck; false when it cannot be opened, with the message logged and
-// the model released.
-bool open_deck_for(BinpModel& model, const std::string& deck_name, const std::string& log_name);
+// the model released. A deck name that reaches the model file or the log file
+// (by any name, link or symlink) cannot be opened either: the deck would
+// destroy the one or mix with the other.
+bool open_deck_for(BinpModel& model, const std::string& model_name, const std::string& deck_name,
+                   const std::string& log_name);
 
 inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
 
@@ -94,12 +97,3 @@ void write_contact_cards(CardGroup& group, const BinpModel& model, PairCard pair
   for (int32_t p = 0; p < model.nBodyPairs && !group.write_failed(); ++p)
     group.card([&](int32_t& f) { pair_card(model, p, f); });
 }
-
-// The boundary faces a pressure group covers, as positions in the face list,
-// in face-list order: a face is covered when the group's node list holds its
-// nodes as face_in_node_list decides (each list entry counting once), found
-// here by counting the list's entries per node, so that a group over a whole
-// boundary costs no more than a sort of its list. Returns the number written
-// to `selection`, which has room for `face_count` positions.
-int32_t select_pressure_faces(int32_t list_count, const int32_t* node_list, int32_t face_count,
-                              const int32_t* face_nodes, int32_t* selection);

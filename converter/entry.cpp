@@ -1,11 +1,14 @@
 #include "entry.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
+#include "binp_reader.h"
 #include "log.h"
 #include "solv.h"
 
@@ -19,21 +22,41 @@ constexpr char kUsage[] =
     "        zandrel [IN-FILENAME] [OUT-FILENAME] (option LOG filename)\n"
     "    or  zandrel\n";
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // What the entry's check of the first twelve bytes found.
 enum class Check { ok, missing, not_binp, no_solver_type };
 
+// Up to `n` bytes; fewer only at the end of the file or on an error.
+std::size_t read_up_to(int fd, unsigned char* to, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, to + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  return got;
+}
+
+struct Descriptor {
+  int fd;
+  ~Descriptor() { ::close(fd); }
+};
+
 Check read_solver_type(const std::string& model_name, int32_t& solver_type) {
-  std::unique_ptr<std::FILE, FileCloser> model(std::fopen(model_name.c_str(), "rb"));
-  if (!model) return Check::missing;
+  int fd;
+  switch (open_model_file(model_name.c_str(), fd)) {
+    case ModelFileOpen::opened:
+      break;
+    case ModelFileOpen::cannot_open:
+      return Check::missing;
+    case ModelFileOpen::not_a_file:
+      return Check::not_binp;
+  }
+  const Descriptor model{fd};
   unsigned char magic[8];
-  if (std::fread(magic, 1, 8, model.get()) != 8 || std::memcmp(magic, "EXE100", 6) != 0)
-    return Check::not_binp;
+  if (read_up_to(fd, magic, 8) != 8 || std::memcmp(magic, "EXE100", 6) != 0) return Check::not_binp;
   unsigned char word[4];
-  if (std::fread(word, 1, 4, model.get()) != 4) return Check::no_solver_type;
+  if (read_up_to(fd, word, 4) != 4) return Check::no_solver_type;
   const uint32_t bits = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
                         uint32_t(word[3]) << 24;  // little-endian on every host
   solver_type = static_cast<int32_t>(bits);
@@ -62,6 +85,10 @@ int zandrel_main(int argc, const char* const* argv) {
       return kFailure;
   }
 
+  // A log that is the model file itself (by another name, a link or a
+  // symlink) would overwrite the model with its first message: such a log is
+  // one that cannot be opened.
+  log_keep_off(model_name);
   log_message(log_name, "\n--- DATA CHECK START ---\n", true);
 
   int32_t solver_type = 0;

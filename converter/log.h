@@ -14,6 +14,12 @@
 //    the message without notice.
 void log_message(const std::string& log_name, std::string_view message, bool start = false);
 
+// From now on the log never writes into the file that `name` is now (the same
+// device and inode, whatever name, hard link or symlink reaches it): a log
+// file that turns out to be that file counts as one that cannot be opened.
+// Nothing is kept off when `name` does not exist.
+void log_keep_off(const std::string& name);
+
 // Fills the %s and %d fields of a message template, left to right, with the
 // given texts: fill_message("IN-NAME(%s) is not exist !", {name}).
 std::string fill_message(std::string_view tmpl, std::initializer_list<std::string_view> fields);

@@ -159,6 +159,86 @@ struct BinpModel {
   std::unique_ptr<float[]> bodyPairValue2;
 };
 
+// The record's arrays, listed once for everything that walks them: release,
+// the reader, and the tests' model files (whose fields carry the same names).
+//
+// The element arrays, in file order, are listed in two parts, those before
+// the control block and those after it. Each call is
+//   f(entries, name, slot...)
+// with one slot of each record passed in (a walk over two records pairs
+// their fields); `entries` is the number of entries the counts give the
+// array, or -1 when the file holds none of it (the shell, gap and truss
+// arrays when their count is 0 or less).
+struct ElementCounts {
+  int64_t nodes, solids, shells, gapsV1, gapsV2, trusses;
+};
+
+inline ElementCounts element_counts(const BinpModel& m) {
+  return {m.nNodes, m.nSolid, m.nShell, m.nGapV1, m.nGapV2, m.nTruss};
+}
+
+inline constexpr const char* kSolidExtraNames[kExtraArrays] = {
+    "solidExtra[0]", "solidExtra[1]", "solidExtra[2]", "solidExtra[3]",
+    "solidExtra[4]", "solidExtra[5]", "solidExtra[6]", "solidExtra[7]",
+    "solidExtra[8]", "solidExtra[9]", "solidExtra[10]", "solidExtra[11]"};
+inline constexpr const char* kShellExtraNames[kExtraArrays] = {
+    "shellExtra[0]", "shellExtra[1]", "shellExtra[2]", "shellExtra[3]",
+    "shellExtra[4]", "shellExtra[5]", "shellExtra[6]", "shellExtra[7]",
+    "shellExtra[8]", "shellExtra[9]", "shellExtra[10]", "shellExtra[11]"};
+
+template <class F, class... Record>
+void for_each_array_before_control(const ElementCounts& n, F&& f, Record&... r) {
+  const auto when = [](int64_t count, int64_t entries) { return count > 0 ? entries : -1; };
+  f(3 * n.nodes, "nodeXyz", r.nodeXyz...);
+  f(n.solids, "solidAttr1", r.solidAttr1...);
+  f(n.solids, "solidAttr2", r.solidAttr2...);
+  f(4 * n.solids, "solidConn", r.solidConn...);
+  f(when(n.shells, n.shells), "shellAttr1", r.shellAttr1...);
+  f(when(n.shells, n.shells), "shellAttr2", r.shellAttr2...);
+  f(when(n.shells, 3 * n.shells), "shellConn", r.shellConn...);
+  f(when(n.shells, n.shells), "shellThickness", r.shellThickness...);
+  f(when(n.gapsV1, 2 * n.gapsV1), "gapV1Nodes", r.gapV1Nodes...);
+  f(when(n.gapsV1, n.gapsV1), "gapV1Value", r.gapV1Value...);
+  f(when(n.gapsV1, 3 * n.gapsV1), "gapV1Vector", r.gapV1Vector...);
+  f(when(n.gapsV2, 6 * n.gapsV2), "gapV2Data", r.gapV2Data...);
+  f(when(n.gapsV2, n.gapsV2), "gapV2Value1", r.gapV2Value1...);
+  f(when(n.gapsV2, n.gapsV2), "gapV2Value2", r.gapV2Value2...);
+  f(when(n.trusses, n.trusses), "trussTableNo", r.trussTableNo...);
+  f(when(n.trusses, 2 * n.trusses), "trussNodes", r.trussNodes...);
+}
+
+template <class F, class... Record>
+void for_each_array_after_control(const ElementCounts& n, F&& f, Record&... r) {
+  const int64_t shells = n.shells > 0 ? n.shells : -1;
+  for (int k = 0; k < kExtraArrays; ++k) f(n.solids, kSolidExtraNames[k], r.solidExtra[k]...);
+  for (int k = 0; k < kExtraArrays; ++k) f(shells, kShellExtraNames[k], r.shellExtra[k]...);
+  f(n.gapsV1 > 0 ? 3 * n.gapsV1 : -1, "gapV1Vector2", r.gapV1Vector2...);
+  f(n.gapsV1 > 0 ? n.gapsV1 : -1, "gapV1Value2", r.gapV1Value2...);
+}
+
+// Every array slot the record holds at its top level, in record order, as
+// f(slot, name). The arrays inside groups, tables and bodies go with their
+// slot arrays.
+template <class Model, class F>
+void for_each_array(Model& m, F&& f) {
+  const auto element = [&](int64_t, const char* name, auto& slot) { f(slot, name); };
+  const ElementCounts any{};
+  for_each_array_before_control(any, element, m);
+  for_each_array_after_control(any, element, m);
+  f(m.trussTableLen, "trussTableLen");
+  f(m.trussTables, "trussTables");
+  f(m.loadGroups, "loadGroups");
+  f(m.linkGroups, "linkGroups");
+  f(m.elementGroups, "elementGroups");
+  f(m.contactPairs, "contactPairs");
+  f(m.bodyId, "bodyId");
+  f(m.bodyTriCount, "bodyTriCount");
+  f(m.bodyTriNodes, "bodyTriNodes");
+  f(m.bodyPairs, "bodyPairs");
+  f(m.bodyPairValue1, "bodyPairValue1");
+  f(m.bodyPairValue2, "bodyPairValue2");
+}
+
 // Clears the record before a read: every array null, and nTruss,
 // nTrussTables and the group and body counts 0. Other fields keep their
 // values until the reader sets them.

@@ -105,7 +105,7 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
   if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v1)) return -1;
-  if (!open_deck_for(model, deck_name, log_name)) return -1;
+  if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
 
   std::unique_ptr<int32_t[]> rubber_flag(new (std::nothrow) int32_t[model.nSolid]());
   if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");

@@ -10,6 +10,7 @@
 
 #include "cards.h"
 #include "deck_writer.h"
+#include "face_index.h"
 #include "log.h"
 #include "solv.h"
 #include "surface.h"
@@ -152,13 +153,21 @@ struct BoundaryFaces {
   std::unique_ptr<int32_t[]> elements;
   std::unique_ptr<int32_t[]> nodes;
   std::unique_ptr<int32_t[]> selection;  // positions, refilled per pressure group
+  BoundaryFaceIndex index;                // made when the model has a pressure group
 
   void release() {
     release_buffer(&elements);
     release_buffer(&nodes);
     release_buffer(&selection);
+    index = BoundaryFaceIndex();
   }
 };
+
+bool has_pressure_group(const BinpModel& m) {
+  for (int32_t g = 0; g < m.nLoadGroups; ++g)
+    if (m.loadGroups[g].kind == 2) return true;
+  return false;
+}
 
 void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
   SingleCopy kukan, times, values;
@@ -178,8 +187,7 @@ void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
         write_disp_cards(group, load);
         break;
       case 2: {
-        const int32_t selected = select_pressure_faces(load.nItems, load.itemNodes.get(), faces.count,
-                                                       faces.nodes.get(), faces.selection.get());
+        const int32_t selected = faces.index.select(load.nItems, load.itemNodes.get(), faces.selection.get());
         write_load_header(group, times, values, load, ++load_number, selected);
         const float pressure = load.itemValues[0][0];
         for (int32_t k = 0; k < selected && !group.write_failed(); ++k) {
@@ -217,7 +225,7 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
   if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v2)) return -1;
-  if (!open_deck_for(model, deck_name, log_name)) return -1;
+  if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
 
   ElementTags tags;
   if (!tags.create(model)) {
@@ -243,7 +251,8 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
                       &faces.elements, &faces.nodes) != 1)
     return abandon_deck(model, log_name, "\n### ERROR!! Extract Surface Error !\n");
   faces.selection.reset(new (std::nothrow) int32_t[faces.count]);
-  if (!faces.selection) {
+  if (!faces.selection || (has_pressure_group(model) &&
+                           !faces.index.build(model.nNodes, faces.count, faces.nodes.get()))) {
     faces.release();
     return abandon_deck(model, log_name, "\n### ERROR!! Memory Allocation Failure !\n");
   }

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <initializer_list>
 
-using test_support::BodyRecord;
-using test_support::ElementGroupRecord;
-using test_support::LinkGroupRecord;
-using test_support::LoadGroupRecord;
-using test_support::ModelFile;
+using model_file::BodyRecord;
+using model_file::ElementGroupRecord;
+using model_file::LinkGroupRecord;
+using model_file::LoadGroupRecord;
+using model_file::ModelFile;
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "binp_builder.h"
+#include "model_file_builder.h"
 
 struct BlockOptions {
   int32_t nx = 2, ny = 2, nz = 2;
@@ -28,4 +28,4 @@ struct BlockOptions {
 int32_t block_node(const BlockOptions& o, int32_t i, int32_t j, int32_t k);
 
 // The model file of such a block.
-test_support::ModelFile block_model(const BlockOptions& o);
+model_file::ModelFile block_model(const BlockOptions& o);

@@ -18,7 +18,7 @@
 namespace {
 
 bool write_model(const std::filesystem::path& path, const BlockOptions& options) {
-  const std::string bytes = test_support::build_binp(block_model(options));
+  const std::string bytes = model_file::build_binp(block_model(options));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();

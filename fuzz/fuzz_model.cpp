@@ -6,7 +6,7 @@
 // Besides the sanitizers it checks what a reader and a deck writer promise:
 //  - the reader returns 1 or -1 for a file that exists, and after -1 the
 //    record owns no block;
-//  - a record read whole gives back, through the tests' model-file builder,
+//  - a record read whole gives back, through the model-file builder,
 //    exactly the bytes it was read from (up to its last item);
 //  - the boundary faces of the solids are those a plain count of every
 //    triangle finds, in element and face order, and the faces selected for a
@@ -30,14 +30,15 @@
 #include <string_view>
 #include <vector>
 
-#include "binp_builder.h"
 #include "binp_reader.h"
 #include "deck_channel.h"
-#include "deck_writer.h"
+#include "face_index.h"
 #include "fuzz_support.h"
 #include "model.h"
+#include "model_file_builder.h"
 #include "solv.h"
 #include "surface.h"
+#include "test_support.h"
 
 namespace {
 
@@ -101,11 +102,12 @@ void check_boundary_faces(const BinpModel& m) {
                   "the boundary faces come in element and face order");
 
   std::vector<int32_t> selection(static_cast<size_t>(count));
+  BoundaryFaceIndex index;
+  fuzz::require(index.build(m.nNodes, count, nodes.get()), "the faces of a small model can be indexed");
   for (int32_t g = 0; g < m.nLoadGroups; ++g) {
     const LoadGroup& load = m.loadGroups[g];
     if (load.kind != 2) continue;
-    const int32_t selected =
-        select_pressure_faces(load.nItems, load.itemNodes.get(), count, nodes.get(), selection.data());
+    const int32_t selected = index.select(load.nItems, load.itemNodes.get(), selection.data());
     std::vector<int32_t> expected;
     for (int32_t f = 0; f < count; ++f)
       if (face_in_node_list(load.nItems, load.itemNodes.get(), &nodes[3 * f]) == 1) expected.push_back(f);
@@ -121,7 +123,7 @@ int32_t read_and_check(const Files& f, const uint8_t* data, size_t size) {
   const int32_t read = read_binp(f.model.c_str(), model);
   fuzz::require(read == 1 || read == -1, "read_binp of an existing file returns 1 or -1");
   if (read == 1) {
-    const std::string rebuilt = test_support::build_binp(test_support::model_file_of(model));
+    const std::string rebuilt = model_file::build_binp(model_file::model_file_of(model));
     fuzz::require(rebuilt.size() <= size && std::memcmp(rebuilt.data(), data, rebuilt.size()) == 0,
                   "a record read whole gives back the bytes it was read from");
     check_boundary_faces(model);

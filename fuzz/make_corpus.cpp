@@ -3,7 +3,7 @@
 //                               FOLDER/version_file (seed files only)
 //   make_corpus --check FOLDER  exit status 1 when a seed there is missing or
 //                               differs from what this program makes
-// Model seeds come from the tests' model-file builder: the full model of
+// Model seeds come from the model-file builder: the full model of
 // both generations, two small blocks of the example models, one variant per card and load kind, the contact section,
 // truncated files and counts that announce more than the file holds. Text
 // seeds are small description and version files, the odd lines included.
@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
-#include "binp_builder.h"
 #include "block_model.h"
+#include "model_file_builder.h"
 
 namespace {
 
-using test_support::BodyRecord;
-using test_support::ElementGroupRecord;
-using test_support::LinkGroupRecord;
-using test_support::LoadGroupRecord;
-using test_support::ModelFile;
-using test_support::TrussTableRecord;
+using model_file::BodyRecord;
+using model_file::ElementGroupRecord;
+using model_file::LinkGroupRecord;
+using model_file::LoadGroupRecord;
+using model_file::ModelFile;
+using model_file::TrussTableRecord;
 
 constexpr int32_t kHuge = std::numeric_limits<int32_t>::max();
 
@@ -45,7 +45,7 @@ struct Seed {
 // Six nodes and three tetrahedra (two share a face), with the full model's
 // control block and extra arrays, and nothing else.
 ModelFile mesh(int32_t solver_type) {
-  const ModelFile full = test_support::full_model_file();
+  const ModelFile full = model_file::full_model_file();
   ModelFile f;
   f.solver_type = solver_type;
   f.nodeXyz = full.nodeXyz;
@@ -99,7 +99,7 @@ void add_contact(ModelFile& f, const ModelFile& full) {
 
 // The full model fit for a V1 deck: no pressure or directional nodes.
 ModelFile full_v1() {
-  ModelFile f = test_support::full_model_file();
+  ModelFile f = model_file::full_model_file();
   f.solver_type = 0;
   std::vector<LoadGroupRecord> loads;
   for (LoadGroupRecord g : f.loadGroups) {
@@ -114,10 +114,10 @@ ModelFile full_v1() {
 }
 
 std::vector<Seed> model_seeds() {
-  const ModelFile full = test_support::full_model_file();
+  const ModelFile full = model_file::full_model_file();
   std::vector<Seed> seeds;
   const auto add = [&](const std::string& name, const ModelFile& f) {
-    seeds.push_back({name, test_support::build_binp(f)});
+    seeds.push_back({name, model_file::build_binp(f)});
   };
   const auto add_both = [&](const std::string& name, ModelFile f) {
     f.solver_type = 0;
@@ -267,11 +267,11 @@ std::vector<Seed> model_seeds() {
   add_both("contact-bodies-without-pairs", bodies_only);
 
   // The full model cut short at several points.
-  const std::string whole = test_support::build_binp(full);
+  const std::string whole = model_file::build_binp(full);
   for (const size_t cut : {size_t{0}, size_t{5}, size_t{8}, size_t{11}, size_t{39}, size_t{40},
                            size_t{200}, whole.size() / 2, whole.size() - 5, whole.size() - 1})
     seeds.push_back({"full-v2-cut-" + std::to_string(cut), whole.substr(0, cut)});
-  const std::string minimal = test_support::build_binp(empty);
+  const std::string minimal = model_file::build_binp(empty);
   seeds.push_back({"empty-v1-cut-279", minimal.substr(0, 279)});
 
   // Counts that announce far more than the file holds, and negative ones.
@@ -280,32 +280,10 @@ std::vector<Seed> model_seeds() {
     change(f);
     add(name, f);
   };
-  for (const int32_t n : {kHuge, -1}) {
-    const std::string s = n < 0 ? "negative" : "huge";
-    oversized("count-nodes-" + s, [&](ModelFile& f) { f.nNodes = n; });
-    oversized("count-solids-" + s, [&](ModelFile& f) { f.nSolid = n; });
-    oversized("count-shells-" + s, [&](ModelFile& f) { f.nShell = n; });
-    oversized("count-gaps-v1-" + s, [&](ModelFile& f) { f.nGapV1 = n; });
-    oversized("count-gaps-v2-" + s, [&](ModelFile& f) { f.nGapV2 = n; });
-    oversized("count-trusses-" + s, [&](ModelFile& f) { f.nTruss = n; });
-    oversized("count-truss-tables-" + s, [&](ModelFile& f) { f.nTrussTables = n; });
-    oversized("count-truss-points-" + s, [&](ModelFile& f) { f.trussTables[1].nPoints = n; });
-    oversized("count-kukan-" + s, [&](ModelFile& f) { f.nKukan = n; });
-    oversized("count-load-groups-" + s, [&](ModelFile& f) { f.nLoadGroups = n; });
-    oversized("count-curve-" + s, [&](ModelFile& f) { f.loadGroups[1].nCurve = n; });
-    for (size_t g = 0; g < 4; ++g)
-      oversized("count-items-kind-" + std::to_string(g) + "-" + s,
-                [&](ModelFile& f) { f.loadGroups[g].nItems = n; });
-    oversized("count-link-groups-" + s, [&](ModelFile& f) { f.nLinkGroups = n; });
-    oversized("count-link-nodes-" + s, [&](ModelFile& f) { f.linkGroups[1].nLinkNodes = n; });
-    oversized("count-element-groups-" + s, [&](ModelFile& f) { f.nElementGroups = n; });
-    oversized("count-solid-members-" + s, [&](ModelFile& f) { f.elementGroups[1].nSolidMembers = n; });
-    oversized("count-shell-members-" + s, [&](ModelFile& f) { f.elementGroups[1].nShellMembers = n; });
-    oversized("count-contact-pairs-" + s, [&](ModelFile& f) { f.nContactPairs = n; });
-    oversized("count-bodies-" + s, [&](ModelFile& f) { f.nBodies = n; });
-    oversized("count-triangles-" + s, [&](ModelFile& f) { f.bodies[2].nTriangles = n; });
-    oversized("count-body-pairs-" + s, [&](ModelFile& f) { f.nBodyPairs = n; });
-  }
+  for (const int32_t n : {kHuge, -1})
+    for (const auto& count : model_file::kSizingCounts)
+      oversized(std::string("count-") + count.name + (n < 0 ? "-negative" : "-huge"),
+                [&](ModelFile& f) { count.set(f, n); });
   return seeds;
 }
 

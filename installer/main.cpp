@@ -15,8 +15,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   HANDLE mutex = CreateMutexA(nullptr, true, "ZR_BATCH");
+  // Two copies started together may both pass the test above; the one that
+  // does not get the guard ends as well.
+  if (mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return 1;
+  }
 
-  TApplication application(argc, argv);
+  // The program takes nothing from its command line: Qt gets only the
+  // program's name, so none of its own options (-reverse, -qwindowtitle, ...)
+  // has an effect.
+  char name[] = "brisolk";
+  char* qt_argv[] = {argc > 0 && argv[0] != nullptr ? argv[0] : name, nullptr};
+  int qt_argc = 1;
+  TApplication application(qt_argc, qt_argv);
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ProgramIcon())));
   // An exception that escapes is shown, and the program still ends normally.
   RunHandler([] {

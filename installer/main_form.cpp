@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "paths.h"
+#include "entry_files.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -20,7 +20,7 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   DirList = std::move(update.DirList);
   NewList = std::move(update.NewList);
   UpdList = std::move(update.UpdList);
-  UpdateValid = HasContent(update);
+  UpdateValid = IsUsable(update);
 }
 
 // The three logs belong to the execution, which releases them.
@@ -64,13 +64,6 @@ std::string DefaultFolderText(int edition) {
 }
 
 std::string Verdict(bool passed) { return passed ? " ⇒ ＯＫ" : " ⇒ 不適合"; }
-
-// Whether the entry names an existing file below the folder; an entry that is
-// absolute or climbs out with ".." names none.
-bool EntryFileExists(const std::string& folder, const std::string& entry) {
-  const std::optional<std::string> path = EntryPath(folder, entry);
-  return path && FileExists(*path);
-}
 
 }  // namespace
 

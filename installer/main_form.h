@@ -35,7 +35,7 @@ class TMainForm : public TForm {
 
   std::string UpdateDir;      // the update package, ending with '/'
   std::string UpdateIniPath;  // its "zr_upd.ini"
-  bool UpdateValid = false;   // the three list counts add up to more than 0
+  bool UpdateValid = false;   // the lists hold entries, none more than 100
   int UpdOsType = 0;          // 1 Win32, 2 Win64
   std::string UpdVersion;
   int UpdRevision = -1;  // the revision after the update

@@ -1,20 +1,18 @@
-#include <optional>
 #include <string>
 
+#include "entry_files.h"
 #include "main_form.h"
-#include "paths.h"
 #include "result_form.h"
-#include "windows_api.h"
 
 namespace {
 
 // Creates one folder of DirList in the product folder and gives its line.
-// Only the last folder of the path is created. An entry that is absolute or
-// climbs out with ".." fails, so nothing is made outside the product folder.
+// Only the last folder of the path is created, and nothing outside the
+// product folder: an entry that is absolute, climbs out with ".." or leads
+// out through a link fails.
 std::string CreateListedFolder(const std::string& inst_dir, const std::string& entry, int& fail_count) {
-  const std::optional<std::string> path = EntryPath(inst_dir, entry);
-  if (path && DirectoryExists(*path)) return "  ディレクトリ作成をスキップしました ( " + entry + " )";
-  if (path && CreateDir(*path)) return "  ディレクトリ作成に成功しました ( " + entry + " )";
+  if (EntryDirectoryExists(inst_dir, entry)) return "  ディレクトリ作成をスキップしました ( " + entry + " )";
+  if (CreateEntryDir(inst_dir, entry)) return "  ディレクトリ作成に成功しました ( " + entry + " )";
   ++fail_count;
   return "  ディレクトリ作成に失敗しました ( " + entry + " )";
 }
@@ -22,14 +20,11 @@ std::string CreateListedFolder(const std::string& inst_dir, const std::string& e
 // Copies one file of NewList or UpdList from the package into the product
 // folder, replacing a file of the same name, and gives its line, which names
 // the target's last component: "bin\pc11\a.dll" -> "a.dll". The copy makes no
-// folder, and an entry that is absolute or climbs out with ".." fails.
+// folder, and reads and writes nothing outside the two folders.
 std::string CopyListedFile(const std::string& update_dir, const std::string& inst_dir, const std::string& entry,
                            int& fail_count) {
   const std::string name = ExtractFileName(inst_dir + entry);
-  const std::optional<std::string> source = EntryPath(update_dir, entry);
-  const std::optional<std::string> target = EntryPath(inst_dir, entry);
-  if (source && target && CopyFileA(source->c_str(), target->c_str(), false) != 0)
-    return "  コピーに成功しました ( " + name + " )";
+  if (CopyEntryFile(update_dir, inst_dir, entry)) return "  コピーに成功しました ( " + name + " )";
   ++fail_count;
   return "  コピーに失敗しました ( " + name + " )";
 }

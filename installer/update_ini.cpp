@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <climits>
-#include <fstream>
 #include <optional>
+#include <sstream>
+
+#include "plain_file.h"
 
 namespace {
 
 constexpr size_t kKeyLineLimit = 499;    // characters per read of a key line, line end included
 constexpr size_t kEntryLineLimit = 509;  // the same for an entry line
+// More than the largest description the reader can use: three lists of 100
+// entries of at most 509 characters and their key lines.
+constexpr size_t kDescriptionLimit = 1 << 20;
 
 // Reads a text file as text mode does: a CR LF reads as one "\n".
 class TextReader {
@@ -149,13 +154,19 @@ void ReadUpdateIni(std::istream& text, UpdateDescription& update) {
 }
 
 bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  ReadUpdateIni(file, update);
+  std::string bytes;
+  if (!ReadPlainFile(path, kDescriptionLimit, bytes)) return false;
+  std::istringstream text(bytes);
+  ReadUpdateIni(text, update);
   return true;
 }
 
-bool HasContent(const UpdateDescription& update) {
-  const int64_t total = int64_t{update.DirList.Count} + update.NewList.Count + update.UpdList.Count;
+bool IsUsable(const UpdateDescription& update) {
+  const FileList* lists[] = {&update.DirList, &update.NewList, &update.UpdList};
+  int64_t total = 0;
+  for (const FileList* list : lists) {
+    if (list->Count > kFileListCapacity) return false;  // never half applied
+    total += list->Count;
+  }
   return total > 0;
 }

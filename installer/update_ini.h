@@ -40,8 +40,11 @@ struct UpdateDescription {
 void ReadUpdateIni(std::istream& text, UpdateDescription& update);
 
 // Reads the file at path; false, with `update` untouched, when it cannot be
-// opened.
+// opened. Only a regular file is read, and of it no more than the largest
+// description can use (1 MiB); a pipe, a device or a folder cannot be opened.
 bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update);
 
-// Whether the three list counts add up to more than 0.
-bool HasContent(const UpdateDescription& update);
+// Whether the description can be applied: the three list counts add up to
+// more than 0, and none is above the 100 entries a list holds (such a list
+// would be applied only in part).
+bool IsUsable(const UpdateDescription& update);

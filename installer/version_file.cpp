@@ -1,11 +1,8 @@
 #include "version_file.h"
 
-#include <cerrno>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "plain_file.h"
 
 namespace {
 
@@ -81,29 +78,8 @@ VersionFileText ParseVersionFile(std::string_view bytes) {
 }
 
 bool ReadVersionFile(const std::string& path, VersionFileText& text) {
-  // Not blocking on open, so a named pipe in place of the file cannot hang
-  // the window; anything but a plain file counts as not openable.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  std::string bytes(kBytesNeeded, '\0');
-  size_t size = 0;
-  while (size < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + size, bytes.size() - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    size += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(size);
+  std::string bytes;
+  if (!ReadPlainFile(path, kBytesNeeded, bytes)) return false;
   text = ParseVersionFile(bytes);
   return true;
 }

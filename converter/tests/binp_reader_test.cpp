@@ -3,13 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <new>
 
-#include "binp_builder.h"
+#include "model_file_builder.h"
 #include "test_support.h"
 
 // Allocation probe for this test program: every operator new records the size
@@ -46,10 +50,11 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace {
 
-using test_support::build_binp;
-using test_support::full_model_file;
-using test_support::model_file_of;
-using test_support::ModelFile;
+using model_file::build_binp;
+using model_file::full_model_file;
+using model_file::model_file_of;
+using model_file::kSizingCounts;
+using model_file::ModelFile;
 using test_support::owned_arrays;
 using ::testing::IsEmpty;
 
@@ -114,7 +119,7 @@ TEST(BinpBuilder, WritesTheFileLayout) {
   f.spareReal = 4.5;
   f.kukanValue = {5.5};
   f.kukanInt = {31};
-  test_support::LoadGroupRecord g;
+  model_file::LoadGroupRecord g;
   g.kind = 3;
   g.curveTime = {6.5};
   g.curveValue = {7.5};
@@ -213,6 +218,37 @@ TEST_F(ReadBinp, FileThatCannotBeOpenedLeavesTheRecordUntouched) {
   model_.nNodes = 77;
   EXPECT_EQ(read_binp(dir_.file("missing.binp").c_str(), model_), 0);
   EXPECT_EQ(model_.nNodes, 77);
+}
+
+// Only a regular file is a model file: a FIFO (its open does not wait for a
+// writer), a device and anything else that cannot tell its length is refused
+// before its first byte is read; a folder cannot be opened as a file.
+TEST_F(ReadBinp, OnlyARegularFileIsRead) {
+  namespace fs = std::filesystem;
+  test_support::write_file(dir_.file("m.binp"), build_binp(ModelFile{}));
+  ASSERT_EQ(::mkfifo(dir_.file("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir_.path() / "folder");
+  fs::create_symlink("m.binp", dir_.path() / "to-model");
+  fs::create_symlink("fifo", dir_.path() / "to-fifo");
+  struct Case { std::string name; int32_t result; };
+  const Case cases[] = {
+      {dir_.file("to-model"), 1},
+      {dir_.file("fifo"), -1},
+      {dir_.file("to-fifo"), -1},
+      {"/dev/zero", -1},
+      {dir_.file("folder"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    init_model(&model_);
+    model_.nNodes = 77;
+    EXPECT_EQ(read_binp(c.name.c_str(), model_), c.result);
+    if (c.result != 1) {
+      EXPECT_EQ(model_.nNodes, 77);  // not a byte of it was read
+      EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    }
+    release_model(&model_);
+  }
 }
 
 TEST_F(ReadBinp, FullModelIsReadWhole) {
@@ -333,16 +369,16 @@ TEST_F(ReadBinp, TrussTables) {
 }
 
 TEST_F(ReadBinp, LoadGroupLayouts) {
-  test_support::LoadGroupRecord empty_pressure;  // still carries its one value
+  model_file::LoadGroupRecord empty_pressure;  // still carries its one value
   empty_pressure.kind = 2;
   empty_pressure.pressure = 4.5f;
-  test_support::LoadGroupRecord long_curve;      // more than 12 points are carried whole
+  model_file::LoadGroupRecord long_curve;      // more than 12 points are carried whole
   long_curve.kind = 0;
   for (int i = 0; i < 20; ++i) {
     long_curve.curveTime.push_back(i);
     long_curve.curveValue.push_back(i * 0.5);
   }
-  test_support::LoadGroupRecord empty_force;
+  model_file::LoadGroupRecord empty_force;
   ModelFile f;
   f.loadGroups = {empty_pressure, long_curve, empty_force};
   f.linkGroups = {{{}, {9}, {1, 2, 3, 4, 5, 6}}};
@@ -405,47 +441,18 @@ TEST_F(ReadBinp, ContactSectionWithoutPairs) {
   EXPECT_NE(model_.bodyPairValue2, nullptr);
 }
 
-// Every count of the file that sizes data, set in the full model.
-struct SizingCount {
-  const char* name;
-  void (*set)(ModelFile&, int32_t);
-  // For counts where a negative value means "none": true when the record has
-  // no such data. Null where a negative count makes the file unreadable.
-  bool (*none)(const BinpModel&);
-};
-const SizingCount kSizingCounts[] = {
-    {"nNodes", [](ModelFile& f, int32_t n) { f.nNodes = n; }, nullptr},
-    {"nSolid", [](ModelFile& f, int32_t n) { f.nSolid = n; }, nullptr},
-    {"nShell", [](ModelFile& f, int32_t n) { f.nShell = n; },
-     [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
-    {"nGapV1", [](ModelFile& f, int32_t n) { f.nGapV1 = n; },
-     [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
-    {"nGapV2", [](ModelFile& f, int32_t n) { f.nGapV2 = n; },
-     [](const BinpModel& m) { return !m.gapV2Data && !m.gapV2Value2; }},
-    {"nTruss", [](ModelFile& f, int32_t n) { f.nTruss = n; },
-     [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
-    {"nTrussTables", [](ModelFile& f, int32_t n) { f.nTrussTables = n; }, nullptr},
-    {"truss table points", [](ModelFile& f, int32_t n) { f.trussTables[1].nPoints = n; }, nullptr},
-    {"nKukan", [](ModelFile& f, int32_t n) { f.nKukan = n; }, nullptr},
-    {"load groups", [](ModelFile& f, int32_t n) { f.nLoadGroups = n; }, nullptr},
-    {"nCurve", [](ModelFile& f, int32_t n) { f.loadGroups[1].nCurve = n; }, nullptr},
-    {"nItems of a force", [](ModelFile& f, int32_t n) { f.loadGroups[0].nItems = n; }, nullptr},
-    {"nItems of a pressure", [](ModelFile& f, int32_t n) { f.loadGroups[2].nItems = n; }, nullptr},
-    {"nItems of a directional force", [](ModelFile& f, int32_t n) { f.loadGroups[3].nItems = n; },
-     nullptr},
-    {"link groups", [](ModelFile& f, int32_t n) { f.nLinkGroups = n; }, nullptr},
-    {"nLinkNodes", [](ModelFile& f, int32_t n) { f.linkGroups[1].nLinkNodes = n; }, nullptr},
-    {"element groups", [](ModelFile& f, int32_t n) { f.nElementGroups = n; }, nullptr},
-    {"nSolidMembers", [](ModelFile& f, int32_t n) { f.elementGroups[0].nSolidMembers = n; },
-     [](const BinpModel& m) { return !m.elementGroups[0].solidMembers; }},
-    {"nShellMembers", [](ModelFile& f, int32_t n) { f.elementGroups[0].nShellMembers = n; },
-     [](const BinpModel& m) { return !m.elementGroups[0].shellMembers; }},
-    {"nContactPairs", [](ModelFile& f, int32_t n) { f.nContactPairs = n; },
-     [](const BinpModel& m) { return !m.contactPairs; }},
-    {"nBodies", [](ModelFile& f, int32_t n) { f.nBodies = n; }, nullptr},
-    {"triangles of a body", [](ModelFile& f, int32_t n) { f.bodies[2].nTriangles = n; },
-     [](const BinpModel& m) { return !m.bodyTriNodes[2]; }},
-    {"nBodyPairs", [](ModelFile& f, int32_t n) { f.nBodyPairs = n; }, nullptr},
+// The counts where a negative value means "none": true when the record has
+// no such data. A negative value of any other sizing count makes the file
+// unreadable.
+const std::map<std::string, bool (*)(const BinpModel&)> kNoneWhenNegative = {
+    {"shells", [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
+    {"gaps-v1", [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
+    {"gaps-v2", [](const BinpModel& m) { return !m.gapV2Data && !m.gapV2Value2; }},
+    {"trusses", [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
+    {"solid-members", [](const BinpModel& m) { return !m.elementGroups[1].solidMembers; }},
+    {"shell-members", [](const BinpModel& m) { return !m.elementGroups[1].shellMembers; }},
+    {"contact-pairs", [](const BinpModel& m) { return !m.contactPairs; }},
+    {"triangles", [](const BinpModel& m) { return !m.bodyTriNodes[2]; }},
 };
 
 TEST_F(ReadBinp, NegativeCounts) {
@@ -453,12 +460,13 @@ TEST_F(ReadBinp, NegativeCounts) {
     SCOPED_TRACE(c.name);
     ModelFile f = full_model_file();
     c.set(f, -1);
-    if (c.none == nullptr) {
+    const auto none = kNoneWhenNegative.find(c.name);
+    if (none == kNoneWhenNegative.end()) {
       EXPECT_EQ(read(f), -1);
       EXPECT_THAT(owned_arrays(model_), IsEmpty());
     } else {
       ASSERT_EQ(read(f), 1);  // the items are absent from the file
-      EXPECT_TRUE(c.none(model_));
+      EXPECT_TRUE(none->second(model_));
       expect_read_back(f);
       release_model(&model_);
     }

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "binp_builder.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
+#include "model_file_builder.h"
 #include "test_support.h"
 
-using test_support::build_binp;
+using model_file::build_binp;
 using test_support::deck_of;
 using test_support::expect_same_text;
 using test_support::log_of;

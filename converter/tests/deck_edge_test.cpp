@@ -11,21 +11,21 @@
 #include <string>
 #include <vector>
 
-#include "binp_builder.h"
 #include "deck_capture.h"
 #include "deck_channel.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
+#include "model_file_builder.h"
 #include "solv.h"
 #include "test_support.h"
 
-using test_support::build_binp;
+using model_file::build_binp;
 using test_support::deck_of;
-using test_support::ElementGroupRecord;
+using model_file::ElementGroupRecord;
 using test_support::expect_same_text;
-using test_support::LoadGroupRecord;
+using model_file::LoadGroupRecord;
 using test_support::log_of;
-using test_support::ModelFile;
+using model_file::ModelFile;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::small_v1_model;

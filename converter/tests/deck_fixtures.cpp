@@ -6,6 +6,12 @@
 
 namespace test_support {
 
+using model_file::BodyRecord;
+using model_file::ElementGroupRecord;
+using model_file::LinkGroupRecord;
+using model_file::LoadGroupRecord;
+using model_file::ModelFile;
+
 namespace {
 
 Cell f(float v) { return Cell::of(v); }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "binp_builder.h"
+#include "model_file_builder.h"
 
 namespace test_support {
 
-ModelFile small_v1_model();
-ModelFile small_v2_model();
+model_file::ModelFile small_v1_model();
+model_file::ModelFile small_v2_model();
 
 // The deck's records without their CR LF.
 std::vector<std::string> small_v1_records();

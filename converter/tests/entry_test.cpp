@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
+#include "model_file_builder.h"
 #include "log.h"
 #include "test_support.h"
 
@@ -123,6 +129,124 @@ TEST(Entry, SecondRunTruncatesTheLog) {
   EXPECT_EQ(read_file(dir.file("m.log")),
             logged("\n--- DATA CHECK START ---\n") +
                 logged("\n### ERROR!! ###\nIN-NAME(other.BINP) is not exist !\n"));
+}
+
+// One file in two roles, reached by the same name, by "./name", by a hard
+// link or by a symlink: the model is never written, a deck that is the model
+// or the log is a deck that cannot be opened, a log that is the model is a
+// log that cannot be opened.
+TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
+  namespace fs = std::filesystem;
+  enum Alias { none, hard, soft };
+  struct Case {
+    const char* what;
+    Alias alias;          // "alias" made for "m.BINP" (or for "s.txt")
+    const char* deck;
+    const char* log;      // "" runs with two arguments
+    bool deck_open_fails;
+  };
+  const Case cases[] = {
+      {"log is the model", none, "d.INP", "m.BINP", false},
+      {"log is ./model", none, "d.INP", "./m.BINP", false},
+      {"log is a hard link of the model", hard, "d.INP", "alias", false},
+      {"log is a symlink to the model", soft, "d.INP", "alias", false},
+      {"deck is the model", none, "m.BINP", "x.log", true},
+      {"deck is ./model", none, "./m.BINP", "x.log", true},
+      {"deck is a hard link of the model", hard, "alias", "x.log", true},
+      {"deck is a symlink to the model", soft, "alias", "x.log", true},
+      {"deck is the model, no log file", none, "m.BINP", "", true},
+      {"deck is the log", none, "s.txt", "s.txt", true},
+      {"deck is ./log", none, "./s.txt", "s.txt", true},
+      {"deck is a hard link of the log", hard, "alias", "s.txt", true},
+      {"deck is a symlink to the log", soft, "alias", "s.txt", true},
+      {"log is a symlink to the deck", soft, "s.txt", "alias", true},
+  };
+  for (const int32_t solver_type : {0, 1}) {
+    model_file::ModelFile f;
+    f.solver_type = solver_type;
+    const std::string model = model_file::build_binp(f);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", solver type " + std::to_string(solver_type));
+      ScratchDir dir;
+      write_file(dir.file("m.BINP"), model);
+      const std::string log = c.log;
+      const bool log_of_its_own = log == "s.txt" || (log == "alias" && std::string(c.deck) == "s.txt");
+      const fs::path target = dir.path() / (log_of_its_own ? "s.txt" : "m.BINP");
+      if (c.alias == hard) {
+        if (!fs::exists(target)) write_file(target.string(), "old log\n");
+        fs::create_hard_link(target, dir.path() / "alias");
+      } else if (c.alias == soft) {
+        fs::create_symlink(target.filename(), dir.path() / "alias");  // may dangle until the log is written
+      }
+      std::vector<std::string> args = {"m.BINP", c.deck};
+      if (!log.empty()) args.push_back(log);
+      const auto r = run_zandrel(args, dir.path());
+
+      EXPECT_EQ(read_file(dir.file("m.BINP")), model);
+      const std::string open_error =
+          logged("\n### ERROR!! ###\nOT-NAME(" + std::string(c.deck) + ") is Open-Error !\n") +
+          logged("\n### ERROR!! ###\n FUNC [write_solv" + std::to_string(solver_type + 1) + "] failed\n");
+      if (c.deck_open_fails) {
+        EXPECT_EQ(r.status, 255);
+        if (log.empty()) {
+          EXPECT_NE(r.stderr_text.find("OT-NAME(m.BINP) is Open-Error !"), std::string::npos);
+        } else {
+          // The log file holds the log alone, ending in the deck's failure.
+          const std::string text = read_file(dir.file(log_of_its_own ? "s.txt" : log));
+          ASSERT_GE(text.size(), open_error.size());
+          EXPECT_EQ(text.substr(0, 30), logged("\n--- DATA CHECK START ---\n"));
+          EXPECT_EQ(text.substr(text.size() - open_error.size()), open_error);
+          EXPECT_EQ(text.find("END  "), std::string::npos);
+        }
+      } else {
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.stderr_text, "");
+        EXPECT_NE(read_file(dir.file("d.INP")).find("END  "), std::string::npos);
+      }
+    }
+  }
+}
+
+// A model that is not a regular file is refused before it is read: a FIFO
+// (no writer is waited for), a device, a socket, also behind a symlink; a
+// folder is a model that does not exist.
+TEST(Entry, ModelThatIsNotARegularFileIsRefused) {
+  namespace fs = std::filesystem;
+  const std::string not_binp = "\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n";
+  const std::string not_exist = "\n### ERROR!! ###\nIN-NAME(%s) is not exist !\n";
+  struct Case {
+    const char* what;
+    std::string name;
+    const std::string& message;
+  };
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  fs::create_directory(dir.path() / "folder");
+  fs::create_symlink(dir.path() / "fifo", dir.path() / "to-fifo");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_name = dir.file("sock");
+  ASSERT_LT(socket_name.size(), sizeof address.sun_path);
+  socket_name.copy(address.sun_path, socket_name.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const Case cases[] = {
+      {"FIFO without a writer", "fifo", not_binp},
+      {"symlink to a FIFO", "to-fifo", not_binp},
+      {"character device", "/dev/zero", not_binp},
+      {"socket", "sock", not_binp},
+      {"folder", "folder", not_exist},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run_zandrel({c.name, "m.INP", "m.log"}, dir.path());
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(read_file(dir.file("m.log")),
+              logged("\n--- DATA CHECK START ---\n") + logged(fill_message(c.message, {c.name})));
+    EXPECT_FALSE(fs::exists(dir.path() / "m.INP"));
+  }
+  ::close(sock);
 }
 
 TEST(Log, FillMessage) {

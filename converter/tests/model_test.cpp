@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "binp_builder.h"
 #include "binp_reader.h"
+#include "model_file_builder.h"
 #include "test_support.h"
 
 namespace {
@@ -76,6 +76,12 @@ TEST(AllocGroups, NegativeCountFailsAndKeepsTheCount) {
     EXPECT_EQ(a.alloc(&m, -1), -1);
     EXPECT_EQ(m.*a.count, 0);
     EXPECT_FALSE(a.allocated(m));
+    // A failure after a successful call leaves no array behind either.
+    ASSERT_EQ(a.alloc(&m, 3), 1);
+    EXPECT_EQ(a.alloc(&m, -2), -1);
+    EXPECT_EQ(m.*a.count, 3);
+    EXPECT_FALSE(a.allocated(m));
+    release_model(&m);
   }
 }
 
@@ -119,7 +125,7 @@ TEST(ReleaseBuffer, NullSlotAddressOrNullSlotChangesNothing) {
 TEST(ReleaseModel, FreesEverythingAndKeepsTheCounts) {
   test_support::ScratchDir dir;
   const std::string name = dir.file("full.binp");
-  test_support::write_file(name, test_support::build_binp(test_support::full_model_file()));
+  test_support::write_file(name, model_file::build_binp(model_file::full_model_file()));
   BinpModel m;
   init_model(&m);
   ASSERT_EQ(read_binp(name.c_str(), m), 1);
@@ -139,11 +145,11 @@ TEST(ReleaseModel, FreesEverythingAndKeepsTheCounts) {
 }
 
 TEST(ReleaseModel, TableCountWithoutTrussesFreesNoTable) {
-  test_support::ModelFile f;
+  model_file::ModelFile f;
   f.nTrussTables = 4;
   test_support::ScratchDir dir;
   const std::string name = dir.file("tables.binp");
-  test_support::write_file(name, test_support::build_binp(f));
+  test_support::write_file(name, model_file::build_binp(f));
   BinpModel m;
   init_model(&m);
   ASSERT_EQ(read_binp(name.c_str(), m), 1);

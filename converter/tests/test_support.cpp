@@ -65,4 +65,12 @@ RunResult run_zandrel(const std::vector<std::string>& args, const std::filesyste
   return r;
 }
 
+std::vector<std::string> owned_arrays(const BinpModel& m) {
+  std::vector<std::string> owned;
+  for_each_array(m, [&](const auto& slot, const char* name) {
+    if (slot) owned.push_back(name);
+  });
+  return owned;
+}
+
 }  // namespace test_support

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "model.h"
+
 namespace test_support {
 
 // A fresh empty folder for one test, removed when the object goes.
@@ -32,5 +34,9 @@ struct RunResult {
 
 // Runs zandrel with `args` in the folder `cwd`.
 RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+// Names of the arrays the record still owns; empty after release_model. (The
+// arrays of groups, tables and bodies go with their slot arrays.)
+std::vector<std::string> owned_arrays(const BinpModel& model);
 
 }  // namespace test_support

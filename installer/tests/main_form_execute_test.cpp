@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -184,6 +186,73 @@ TEST_F(Execution, ReadOnlyTargetFolderFailsAndKeepsItsFiles) {
   EXPECT_EQ(read_file(product() + "locked/a.dll"), "old");
   EXPECT_EQ(read_file(product() + "free.dll"), "new");
 }
+
+// Links in the package or the product folder: one that stays inside its
+// folder is followed, one that leads outside (or to /proc) fails its step and
+// nothing outside is read or written; the same for root and for a user.
+class ExecutionWithLinks : public Execution, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
+  const std::string outside = root_.at("outside");
+  write_file(outside + "/secret", "outside");
+  write_file(package() + "plug/p.dll", "p");
+  write_file(package() + "inlink/q.dll", "q");
+  write_file(package() + "real.dll", "real");
+  write_file(package() + "cur.dll", "cur new");
+  write_file(package() + "evil.dll", "evil");
+  fs::create_directories(product() + "bin");
+  write_file(product() + "bin/cur.dll", "cur old");
+  fs::permissions(product() + "bin/cur.dll", fs::perms(0666));
+  for (const std::string& folder : {outside, product(), product() + "bin", package()})
+    fs::permissions(folder, fs::perms(0777));  // open to the user too: only the links stop a step
+  fs::create_symlink(outside, product() + "plug");
+  fs::create_symlink(outside, product() + "linkdir");
+  fs::create_symlink("bin", product() + "inlink");
+  fs::create_symlink("bin/cur.dll", product() + "cur.dll");
+  fs::create_symlink(outside + "/evil.dll", product() + "evil.dll");
+  fs::create_symlink(outside + "/secret", package() + "passwd.dll");
+  fs::create_symlink("/proc/self/environ", package() + "env.dll");
+  fs::create_symlink("real.dll", package() + "alias.dll");
+  ASSERT_EQ(::mkfifo((package() + "fifo.dll").c_str(), 0666), 0);
+  SetList(fields().DirList(), 2, {"linkdir\\made", "inlink\\made"});
+  SetList(fields().NewList(), 6, {"plug\\p.dll", "passwd.dll", "env.dll", "fifo.dll", "alias.dll", "inlink\\q.dll"});
+  SetList(fields().UpdList(), 2, {"cur.dll", "evil.dll"});
+  Lines shown;
+  {
+    std::unique_ptr<AsUnprivilegedUser> user;
+    if (GetParam()) user = std::make_unique<AsUnprivilegedUser>();
+    shown = Execute();
+  }
+  EXPECT_EQ(shown, (Lines{
+                       "###  更新結果  ###",
+                       "ディレクトリ更新数 : 2",
+                       "  ディレクトリ作成に失敗しました ( linkdir\\made )",
+                       "  ディレクトリ作成に成功しました ( inlink\\made )",
+                       "新規ファイル　ファイル数 : 6",
+                       "  コピーに失敗しました ( p.dll )",
+                       "  コピーに失敗しました ( passwd.dll )",
+                       "  コピーに失敗しました ( env.dll )",
+                       "  コピーに失敗しました ( fifo.dll )",  // no regular file
+                       "  コピーに成功しました ( alias.dll )",
+                       "  コピーに成功しました ( q.dll )",
+                       "入替ファイル　ファイル数 : 2",
+                       "  コピーに成功しました ( cur.dll )",
+                       "  コピーに失敗しました ( evil.dll )",
+                       "",
+                       "更新に失敗したファイルがあります",
+                   }));
+  EXPECT_EQ(fields().FailCount(), 6);
+  EXPECT_EQ(names_in(outside), Lines{"secret"});
+  EXPECT_EQ(read_file(outside + "/secret"), "outside");
+  EXPECT_EQ(names_in(product()), (Lines{"alias.dll", "bin", "cur.dll", "evil.dll", "inlink", "linkdir", "plug"}));
+  EXPECT_EQ(names_in(product() + "bin"), (Lines{"cur.dll", "made", "q.dll"}));
+  EXPECT_EQ(read_file(product() + "alias.dll"), "real");
+  EXPECT_EQ(read_file(product() + "bin/cur.dll"), "cur new");
+  EXPECT_TRUE(fs::is_symlink(product() + "cur.dll"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RootAndUser, ExecutionWithLinks, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "AsUser" : "AsRoot"; });
 
 TEST_F(Execution, EndsWithTheLogsReleasedAndTheMainWindowClosed) {
   write_file(package() + "new/a.dll", "a");

@@ -6,10 +6,17 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "file_fixture.h"
@@ -115,6 +122,28 @@ TEST_F(MainFormTest, MissingOrEmptyDescriptionLeavesTheFirstValues) {
   }
 }
 
+// A list above 100 entries, a pipe or a link to an endless device in place of
+// the description: the window starts at once and shows the update as broken,
+// with only the close button working.
+TEST_F(MainFormTest, UnusableDescriptionsLeaveOnlyTheCloseButton) {
+  std::string long_list = "ZR_OSTYPE 2\nZR_NEW 150\n";
+  for (int i = 0; i < 150; ++i) long_list += "f" + std::to_string(i) + ".dll\n";
+  const auto fifo = [&] { ASSERT_EQ(::mkfifo(package_.at("zr_upd.ini").c_str(), 0644), 0); };
+  const auto zero = [&] { std::filesystem::create_symlink("/dev/zero", package_.at("zr_upd.ini")); };
+  const auto text = [&] { write_file(package_.at("zr_upd.ini"), long_list); };
+  for (const auto& make : std::vector<std::function<void()>>{text, fifo, zero}) {
+    std::filesystem::remove(package_.at("zr_upd.ini"));
+    make();
+    TMainForm& form = Create(nullptr);
+    form.Show();
+    EXPECT_FALSE(Fields().UpdateValid());
+    EXPECT_EQ(LinesOf(*form.UpdateList->Lines), (Lines{kBroken1, kBroken2}));
+    EXPECT_FALSE(form.InBtn->Enabled);
+    EXPECT_FALSE(form.ExecuteBtn->Enabled);
+    EXPECT_TRUE(form.CloseBtn->Enabled);
+  }
+}
+
 // ---------------------------------------------------------------- situations
 
 TEST_F(MainFormTest, FourSituations) {
@@ -175,7 +204,7 @@ TEST_F(MainFormTest, FourSituations) {
   EXPECT_FALSE(form.ExecuteBtn->Enabled);
 
   // the widgets show the same lines
-  const auto* edit = static_cast<QPlainTextEdit*>(form.CheckList->Widget());
+  const auto* edit = static_cast<QTextEdit*>(form.CheckList->Widget());
   std::string joined;
   for (const std::string& line : failing) joined += (joined.empty() ? "" : "\n") + line;
   EXPECT_EQ(edit->toPlainText().toStdString(), joined);
@@ -332,6 +361,11 @@ TEST_F(MainFormTest, FilePresenceCheck) {
   // a file outside both folders that ".." would reach from either
   const std::string outside = package_.path().parent_path().string() + "/" + install_.path().filename().string() + "_x";
   write_file(outside, "");
+  // links in both folders: one that stays inside, one that leads outside
+  for (const ScratchFolder* folder : {&package_, &install_}) {
+    std::filesystem::create_symlink("bin/korvo.exe", folder->at("inside.dll"));
+    std::filesystem::create_symlink(outside, folder->at("outside.dll"));
+  }
 
   const struct {
     Lines entries;
@@ -351,6 +385,8 @@ TEST_F(MainFormTest, FilePresenceCheck) {
       {{"..\\" + install_.path().filename().string() + "_x"}, 1, false},
       {{package_.folder() + "bin/korvo.exe"}, 1, false},  // absolute
       {{""}, 1, false},                                   // the folders themselves
+      {{"inside.dll"}, 1, true},
+      {{"outside.dll"}, 1, false},
   };
   for (const auto& c : cases) {
     FileList& list = Fields().UpdList();
@@ -414,12 +450,12 @@ TEST_F(MainFormTest, Layout) {
   }
   // fixed-pitch read-only memos with a vertical scroll bar, wrapping lines
   for (TMemo* memo : {form.CheckList, form.UpdateList}) {
-    auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+    auto* edit = static_cast<QTextEdit*>(memo->Widget());
     EXPECT_EQ(edit->font().family().toStdString(), "IPAGothic");
     EXPECT_EQ(edit->font().pixelSize(), 12);
     EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_EQ(edit->lineWrapMode(), QTextEdit::WidgetWidth);
   }
   // no tab stops on the buttons and memos; the panel takes no focus
   for (TWinControl* c : std::initializer_list<TWinControl*>{form.ExecuteBtn, form.CloseBtn, form.InBtn,
@@ -443,6 +479,56 @@ TEST_F(MainFormTest, TabOrder) {
     w = w->nextInFocusChain();
   } while (w != order.front());
   EXPECT_EQ(chain, order);
+}
+
+// The summary's eight lines are seen whole without scrolling, descenders
+// included.
+TEST_F(MainFormTest, SummaryShowsItsEightLinesWhole) {
+  TMainForm& form = CreatePassing();
+  form.Show();
+  auto* edit = static_cast<QTextEdit*>(form.UpdateList->Widget());
+  ASSERT_EQ(edit->document()->blockCount(), 8);
+  const QTextBlock eighth = edit->document()->findBlockByNumber(7);
+  QRectF line = edit->document()->documentLayout()->blockBoundingRect(eighth);
+  line.translate(0, -edit->verticalScrollBar()->value());
+  line.setHeight(std::max<qreal>(line.height(), QFontMetrics(edit->font()).height()));
+  EXPECT_TRUE(QRectF(edit->viewport()->rect()).contains(line)) << line.bottom() << " " << edit->viewport()->height();
+  EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(edit->document()->documentMargin(), 1);  // a classic memo's margin, kept by Clear
+}
+
+// Keys as the form library handles them: the memos swallow Enter and Tab,
+// a focused button takes Enter, Enter elsewhere presses the default button,
+// and Escape closes nothing.
+TEST_F(MainFormTest, KeyboardStartsTheUpdateOnlyFromItsButton) {
+  TMainForm& form = CreatePassing();
+  int executions = 0;
+  form.ExecuteBtn->OnClick = [&](TObject*) { ++executions; };
+  form.Show();
+  ASSERT_TRUE(form.ExecuteBtn->Enabled);
+  for (TMemo* memo : {form.CheckList, form.UpdateList}) {
+    const std::string text = static_cast<QTextEdit*>(memo->Widget())->toPlainText().toStdString();
+    memo->Widget()->setFocus();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Escape})
+      QTest::keyClick(memo->Widget(), key);
+    EXPECT_EQ(executions, 0);
+    EXPECT_EQ(form.Widget()->focusWidget(), memo->Widget());  // no other tab stop
+    EXPECT_EQ(static_cast<QTextEdit*>(memo->Widget())->toPlainText().toStdString(), text);
+    EXPECT_TRUE(form.Showing());
+  }
+  form.ExecuteBtn->Widget()->setFocus();
+  QTest::keyClick(form.ExecuteBtn->Widget(), Qt::Key_Return);
+  EXPECT_EQ(executions, 1);
+  form.InBtn->Widget()->setFocus();  // the folder button opens the dialog
+  QTest::keyClick(form.InBtn->Widget(), Qt::Key_Enter);
+  EXPECT_EQ(dialogs_->folder_dialogs, 1);
+  EXPECT_EQ(executions, 1);
+  QTest::keyClick(form.Widget(), Qt::Key_Return);  // no button has the focus
+  EXPECT_EQ(executions, 2);
+  form.CloseBtn->Widget()->setFocus();
+  QTest::keyClick(form.CloseBtn->Widget(), Qt::Key_Return);
+  EXPECT_EQ(executions, 2);
+  EXPECT_FALSE(form.Showing());
 }
 
 TEST_F(MainFormTest, CloseButtonClosesTheWindow) {

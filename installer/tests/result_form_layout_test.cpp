@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
 #include <memory>
 
 #include "test_support.h"
@@ -20,10 +21,10 @@ TEST(ResultFormLayout, WindowAndControls) {
   EXPECT_EQ(form->ResultList->Widget()->geometry(), QRect(8, 8, 377, 201));
   EXPECT_EQ(form->BitBtn1->Widget()->geometry(), QRect(152, 216, 75, 33));
   EXPECT_EQ(form->BitBtn1->Caption, "閉じる");
-  const auto* edit = static_cast<QPlainTextEdit*>(form->ResultList->Widget());
+  const auto* edit = static_cast<QTextEdit*>(form->ResultList->Widget());
   EXPECT_FALSE(edit->isReadOnly());  // the memo's defaults
   EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-  EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(edit->lineWrapMode(), QTextEdit::WidgetWidth);
   EXPECT_EQ(edit->font().family().toStdString(), "IPAPGothic");
   EXPECT_TRUE(form->ResultList->Widget()->focusPolicy() & Qt::TabFocus);
 
@@ -33,6 +34,38 @@ TEST(ResultFormLayout, WindowAndControls) {
   form->ResultList->Lines->Add("  ディレクトリ作成に成功しました ( bin\\new )");
   SavePicture(*form, "result_form");
   static_cast<QPushButton*>(form->BitBtn1->Widget())->click();  // closes its window
+  EXPECT_FALSE(form->Showing());
+}
+
+// Tab goes from the log to "閉じる" and back, typing nothing; Enter in the
+// log does nothing, Escape closes nothing, and Enter on the button closes.
+TEST(ResultFormKeyboard, TabReachesTheCloseButton) {
+  auto form = std::make_unique<TResultForm>(Application);
+  form->Show();
+  form->ResultList->Lines->Add("###  更新結果  ###");
+  form->ResultList->Lines->Add("更新に成功しました");
+  QWidget* log = form->ResultList->Widget();
+  QWidget* close = form->BitBtn1->Widget();
+  const QString text = static_cast<QTextEdit*>(log)->toPlainText();
+  log->setFocus();
+  const struct {
+    Qt::Key key;
+    QWidget* focus;
+  } steps[] = {
+      {Qt::Key_Tab, close}, {Qt::Key_Tab, log}, {Qt::Key_Backtab, close}, {Qt::Key_Backtab, log},
+      {Qt::Key_Return, log}, {Qt::Key_Enter, log}, {Qt::Key_Escape, log},
+  };
+  for (const auto& step : steps) {
+    QTest::keyClick(form->Widget()->focusWidget(), step.key);
+    EXPECT_EQ(form->Widget()->focusWidget(), step.focus) << step.key;
+    EXPECT_TRUE(form->Showing()) << step.key;
+  }
+  EXPECT_EQ(static_cast<QTextEdit*>(log)->toPlainText(), text);
+  EXPECT_EQ(LinesOf(*form->ResultList->Lines), (std::vector<std::string>{"###  更新結果  ###", "更新に成功しました"}));
+  QTest::keyClick(close, Qt::Key_Escape);
+  EXPECT_TRUE(form->Showing());
+  close->setFocus();
+  QTest::keyClick(close, Qt::Key_Return);
   EXPECT_FALSE(form->Showing());
 }
 

@@ -67,6 +67,8 @@ std::string SavePicture(TForm& form, const std::string& name) {
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (as CTest does before it runs them) needs no windows.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   TApplication application(argc, argv);
   Application->Title = "VELDRIMANO KOSTEV 更新プログラム";
   SetDialogs(std::make_unique<ScriptedDialogs>());

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <random>
-#include <vector>
 #include <sstream>
+#include <vector>
 
 #include "file_fixture.h"
 
@@ -139,20 +142,39 @@ TEST(UpdateIni, CountsAbove100KeepOnly100Entries) {
   EXPECT_EQ(w.DirList.Names[99], "");
 }
 
-TEST(UpdateIni, ContentNeedsCountsAboveZero) {
+// A list of 100 entries of its own lines, under the key.
+std::string List(const std::string& key, int count, int entries) {
+  std::string text = key + " " + std::to_string(count) + "\n";
+  for (int i = 0; i < entries; ++i) text += "e" + std::to_string(i) + "\n";
+  return text;
+}
+
+// Usable: the counts add up to more than 0 and none is above 100, so a list
+// is applied whole or not at all.
+TEST(UpdateIni, UsableNeedsEntriesAndNoListAbove100) {
   const struct {
-    const char* file;
-    bool content;
+    std::string file;
+    bool usable;
   } cases[] = {
       {"ZR_OSTYPE 1\nZR_EDITION 2\n", false},
       {"ZR_DIR 0\nZR_NEW 0\nZR_UPD 0\n", false},
       {"ZR_DIR -2\nZR_NEW 1\nx\n", false},
       {"ZR_DIR -2\nZR_NEW 3\nx\n", true},
       {"ZR_DIR 1\nx\n", true},
-      {"ZR_DIR 2147483647\nZR_NEW 2147483647\nZR_UPD 2\n", true},  // no overflow
-      {"ZR_DIR -2147483648\nZR_NEW -2147483648\nZR_UPD 2\n", false},
+      {"ZR_UPD 2147483647\n", false},
+      {"ZR_DIR -2147483648\nZR_NEW -2147483648\nZR_UPD 2\n", false},  // no overflow
+      {List("ZR_DIR", 100, 100), true},
+      {List("ZR_DIR", 101, 101), false},
+      {List("ZR_NEW", 100, 100), true},
+      {List("ZR_NEW", 101, 101), false},
+      {List("ZR_UPD", 100, 100), true},
+      {List("ZR_UPD", 101, 101), false},
+      {List("ZR_UPD", 101, 3), false},  // the file ends first
+      {List("ZR_DIR", 100, 100) + List("ZR_NEW", 100, 100) + List("ZR_UPD", 100, 100), true},
+      {List("ZR_DIR", 1, 1) + List("ZR_NEW", 150, 150) + List("ZR_UPD", 1, 1), false},
+      {List("ZR_NEW", 150, 150) + List("ZR_NEW", 2, 2), true},  // the later count holds
   };
-  for (const auto& c : cases) EXPECT_EQ(HasContent(Read(c.file)), c.content) << c.file;
+  for (const auto& c : cases) EXPECT_EQ(IsUsable(Read(c.file)), c.usable) << c.file.substr(0, 40);
 }
 
 TEST(UpdateIni, FileOnDisk) {
@@ -164,6 +186,49 @@ TEST(UpdateIni, FileOnDisk) {
   file_fixture::write_file(folder.at("zr_upd.ini"), "ZR_OSTYPE 2\r\nZR_NEW 1\r\na.dll\r\n");
   EXPECT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
   EXPECT_EQ(Describe(update), "os 2 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 0[]");
+}
+
+// Anything but a regular file counts as a file that cannot be opened, at
+// once: a pipe without a writer, a link to an endless device, a folder.
+TEST(UpdateIni, OnlyARegularFileIsRead) {
+  file_fixture::ScratchFolder folder;
+  ASSERT_EQ(::mkfifo(folder.at("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", folder.at("zero"));
+  std::filesystem::create_directories(folder.at("folder"));
+  file_fixture::write_file(folder.at("plain"), "ZR_NEW 1\na.dll\n");
+  std::filesystem::create_symlink("plain", folder.at("link"));
+  const struct {
+    const char* name;
+    bool read;
+  } cases[] = {{"fifo", false}, {"zero", false}, {"folder", false}, {"plain", true}, {"link", true}};
+  for (const auto& c : cases) {
+    UpdateDescription update;
+    EXPECT_EQ(ReadUpdateIniFile(folder.at(c.name), update), c.read) << c.name;
+    EXPECT_EQ(update.NewList.Count, c.read ? 1 : 0) << c.name;
+  }
+}
+
+// Of a larger file only the first MiB is read: a key line that ends with it
+// counts, one that begins after it does not.
+TEST(UpdateIni, ALargeFileIsReadUpTo1MiB) {
+  file_fixture::ScratchFolder folder;
+  const std::string head = "ZR_NEW 1\na.dll\n", tail = "ZR_UPD 1\nb.dll\n";
+  const size_t mib = size_t{1} << 20;
+  const struct {
+    size_t tail_at;
+    const char* described;
+  } cases[] = {
+      {mib - tail.size(), "os 0 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 1[b.dll]"},
+      {mib, "os 0 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 0[]"},
+  };
+  for (const auto& c : cases) {
+    // one long comment line fills the space; its pieces match no key
+    const std::string file = head + "#" + std::string(c.tail_at - head.size() - 2, '-') + "\n" + tail;
+    file_fixture::write_file(folder.at("zr_upd.ini"), file);
+    UpdateDescription update;
+    ASSERT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
+    EXPECT_EQ(Describe(update), c.described) << c.tail_at;
+  }
 }
 
 // Random texts made of the file's own pieces: the reader ends, keeps at most

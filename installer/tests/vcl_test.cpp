@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -140,6 +144,32 @@ TEST(Dialogs, HandlerExceptionsAreShownAndGoNoFurther) {
   EXPECT_EQ(dialogs->titles[0], "VELDRIMANO KOSTEV 更新プログラム");
 }
 
+// Qt's own texts are Japanese when Qt's translations are installed, and
+// English, with the program running on, when their file is missing.
+TEST(Dialogs, QtTextsAreJapaneseWhereTheirFileIsInstalled) {
+  const auto cancel_text = [] {
+    QDialogButtonBox box(QDialogButtonBox::Cancel);
+    return box.button(QDialogButtonBox::Cancel)->text().toStdString();
+  };
+  // the message box as the user meets it ("OK" reads the same in Japanese)
+  std::string seen;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    seen = (box->windowTitle() + "|" + box->text() + "|" + box->button(QMessageBox::Ok)->text()).toStdString();
+    box->button(QMessageBox::Ok)->click();
+  });
+  MakeQtDialogs()->ShowMessage("VELDRIMANO KOSTEV 更新プログラム", "再指定してください。");
+  EXPECT_EQ(seen, "VELDRIMANO KOSTEV 更新プログラム|再指定してください。|OK");
+  EXPECT_EQ(cancel_text(), "キャンセル");  // loaded at start-up
+
+  ScratchFolder empty;
+  EXPECT_FALSE(Application->LoadQtTexts(empty.folder()));
+  EXPECT_EQ(cancel_text(), "Cancel");
+  EXPECT_TRUE(Application->LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()));
+  EXPECT_EQ(cancel_text(), "キャンセル");
+}
+
 // --------------------------------------------------------- forms and controls
 
 TEST(Forms, ButtonClicksRunThroughTheGuard) {
@@ -191,7 +221,7 @@ TEST(Forms, MemoLinesMirrorIntoTheWidget) {
   auto form = std::make_unique<TForm>(Application);
   auto* memo = new TMemo(form.get(), form.get());
   memo->SetBounds(0, 0, 100, 50);
-  const auto* edit = static_cast<QPlainTextEdit*>(memo->Widget());
+  const auto* edit = static_cast<QTextEdit*>(memo->Widget());
   memo->Lines->Add("");
   memo->Lines->Add("一行目 with a long text that wraps at the memo's width");
   memo->Lines->Add("");
@@ -208,6 +238,27 @@ TEST(Forms, MemoLinesMirrorIntoTheWidget) {
   memo->Lines->AddStrings(list);
   EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(list.Text(), "a\nb\n");
+}
+
+TEST(Forms, MemoShowsACarriageReturnInsideALineAsAMark) {
+  auto form = std::make_unique<TForm>(Application);
+  auto* memo = new TMemo(form.get(), form.get());
+  const auto* edit = static_cast<QTextEdit*>(memo->Widget());
+  const struct {
+    std::string line, shown;
+  } cases[] = {
+      {"  コピーに成功しました ( a.dll\r )", "  コピーに成功しました ( a.dll\u240D )"},
+      {"\r", "\u240D"},
+      {"a\r\rb", "a\u240D\u240Db"},
+  };
+  for (const auto& c : cases) {
+    memo->Clear();
+    memo->Lines->Add("first");
+    memo->Lines->Add(c.line);
+    EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"first", c.line}));  // the real text
+    EXPECT_EQ(edit->document()->blockCount(), 2) << c.shown;                         // one line on screen
+    EXPECT_EQ(edit->toPlainText().toStdString(), "first\n" + c.shown);
+  }
 }
 
 TEST(Forms, OwnersDestroyWhatTheyOwn) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -74,6 +75,11 @@ void Drive() {
     return;
   }
   Section("main window");
+  QWidget* window = MainForm->Widget();
+  Report() << "title: " << window->windowTitle().toStdString() << " / "
+           << (window->windowHandle() ? window->windowHandle()->title().toStdString() : "") << "\n";
+  Report() << "direction: " << (window->layoutDirection() == Qt::LeftToRight ? "left to right" : "right to left")
+           << "\n";
   Lines(*MainForm->UpdateList->Lines);
   Report() << "execute enabled: " << MainForm->ExecuteBtn->Enabled << "\n";
 

@@ -21,24 +21,29 @@ extern char** environ;
 
 namespace {
 
-// Runs `program` with the environment extended by `extra`; its exit status,
-// or -1 when it did not end normally.
-int RunProgram(const std::string& program, const std::vector<std::string>& extra) {
+// Runs `program` with the arguments `args` and the environment extended by
+// `extra`; its exit status, or -1 when it did not end normally.
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::string>& extra) {
   std::vector<std::string> env_text(extra);
   for (char** e = environ; *e != nullptr; ++e) env_text.push_back(*e);  // the first of a name wins
   std::vector<char*> env;
   for (std::string& e : env_text) env.push_back(e.data());
   env.push_back(nullptr);
-  std::string arg0 = program;
-  char* argv[] = {arg0.data(), nullptr};
+  std::vector<std::string> arg_text{program};
+  arg_text.insert(arg_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : arg_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, env.data()) != 0) return -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(WholeRun, PickExecuteCloseEndsWithExitCodeZero) {
+// One whole run with the command line `args`.
+void RunWholeUpdate(const std::vector<std::string>& args) {
   ScratchFolder root;
   const std::string package = root.at("package") + "/";
   const std::string product = root.at("product");
@@ -64,12 +69,14 @@ TEST(WholeRun, PickExecuteCloseEndsWithExitCodeZero) {
                                   std::string(PICTURES_DIR) + "/whole_run_result_window.png"};
   for (const std::string& picture : pictures) fs::remove(picture);
   const std::string report = root.at("report.txt");
-  ASSERT_EQ(RunProgram(package + "brisolk", {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + root.at("runtime"),
+  ASSERT_EQ(RunProgram(package + "brisolk", args, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + root.at("runtime"),
                                       "BRISOLK_DRIVER_PRODUCT=" + product, "BRISOLK_DRIVER_REPORT=" + report}),
             0);
 
   EXPECT_EQ(read_file(report),
             "== main window\n"
+            "title: VELDRIMANO KOSTEV 更新プログラム / VELDRIMANO KOSTEV 更新プログラム\n"
+            "direction: left to right\n"
             "*****  VELDRIMANO KOSTEV  *****\n"
             "更新可能ＯＳ : Win64 OS\n"
             "更新可能バージョン : 11.0\n"
@@ -109,6 +116,14 @@ TEST(WholeRun, PickExecuteCloseEndsWithExitCodeZero) {
   EXPECT_EQ(read_file(product + "/bin/plugins/extra.dll"), "extra, new");
   EXPECT_EQ(read_file(product + "/bin/pc11_64/korvo.exe"), "korvo, revision 5");
   for (const std::string& picture : pictures) EXPECT_GT(fs::file_size(picture), 0u) << picture;
+}
+
+// The plain run, then one with Qt's own options on the command line, which the
+// program ignores as it ignores every argument (-qwindowtitle would retitle
+// the window, -reverse mirror it). One test, as both runs save the pictures.
+TEST(WholeRun, PickExecuteCloseEndsWithExitCodeZero) {
+  RunWholeUpdate({});
+  RunWholeUpdate({"-reverse", "-qwindowtitle", "Other title", "-platform", "minimal", "zr_upd.ini"});
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 
+#include "folder_dialog.h"
 #include "forms.h"
 
 namespace {
@@ -12,12 +12,9 @@ namespace {
 class QtDialogs : public Dialogs {
  public:
   bool SelectDirectory(const std::string& start, bool allow_create, std::string& dir) override {
-    QFileDialog::Options options = QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog;
-    if (!allow_create) options |= QFileDialog::ReadOnly;  // no "create folder" button
     const QString from = start.empty() ? QDir::currentPath() : QString::fromUtf8(start);
-    const QString chosen =
-        QFileDialog::getExistingDirectory(ActiveWindow(), "ディレクトリの選択", from, options);
-    if (chosen.isEmpty()) return false;
+    QString chosen;
+    if (!RunFolderDialog(ActiveWindow(), from, allow_create, chosen)) return false;
     dir = chosen.toUtf8().toStdString();
     return true;
   }

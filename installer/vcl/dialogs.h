@@ -27,10 +27,12 @@ std::unique_ptr<Dialogs> SetDialogs(std::unique_ptr<Dialogs> dialogs);
 enum TSelectDirOpt : unsigned { sdAllowCreate = 1, sdPerformCreate = 2, sdPrompt = 4 };
 using TSelectDirOpts = unsigned;
 
-// Shows the folder dialog at Directory (empty: the current folder). On OK
-// returns true with the chosen folder, without a trailing '/', in Directory;
-// on cancel returns false and leaves Directory alone. Only sdAllowCreate is
-// honoured (offer to create folders); HelpCtx has no help to show here.
+// Shows the folder dialog, with its drive list and folder tree, at Directory
+// (empty: the current folder). On OK returns true with the chosen folder,
+// without a trailing '/', in Directory; on cancel returns false and leaves
+// Directory alone. Of the options only sdAllowCreate counts: a typed folder
+// that does not exist is then returned too (nothing is created). HelpCtx has
+// no help to show here, and no help button.
 bool SelectDirectory(std::string& Directory, TSelectDirOpts Options, int HelpCtx);
 
 // The plain message box, captioned with the application's title.

@@ -6,14 +6,17 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextCursor>
+#include <QTextBlockFormat>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QStyle>
 #include <QTextOption>
+#include <QTranslator>
 #include <qdrawutil.h>
 
 #include <algorithm>
@@ -57,19 +60,6 @@ QColor ToQColor(TColor color) {
     case clDefault: break;
   }
   return palette.color(QPalette::Window);
-}
-
-// The Japanese system faces map to the IPA Gothic faces of this platform.
-QFont ToQFont(const TFont& font) {
-  QString family = ToQt(font.Name);
-  if (font.Name == "ＭＳ Ｐゴシック") family = "IPAPGothic";
-  if (font.Name == "ＭＳ ゴシック") family = "IPAGothic";
-  QFont result(family);
-  if (font.Name == "ＭＳ ゴシック") result.setFixedPitch(true);
-  result.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 3 / 4));
-  result.setBold((font.Style & fsBold) != 0);
-  result.setItalic((font.Style & fsItalic) != 0);
-  return result;
 }
 
 void SetColours(QWidget* widget, const TFont& font, TColor background, QPalette::ColorRole text_role) {
@@ -116,6 +106,18 @@ class LabelWidget : public QLabel {
 QWidget* ParentWidget(TWinControl* parent) { return parent != nullptr ? parent->Widget() : nullptr; }
 
 }  // namespace
+
+QFont ToQFont(const TFont& font) {
+  QString family = ToQt(font.Name);
+  if (font.Name == "ＭＳ Ｐゴシック") family = "IPAPGothic";
+  if (font.Name == "ＭＳ ゴシック") family = "IPAGothic";
+  QFont result(family);
+  if (font.Name == "ＭＳ ゴシック") result.setFixedPitch(true);
+  result.setPixelSize(font.Height < 0 ? -font.Height : std::max(1, font.Height * 3 / 4));
+  result.setBold((font.Style & fsBold) != 0);
+  result.setItalic((font.Style & fsItalic) != 0);
+  return result;
+}
 
 // ---------------------------------------------------------------- TComponent
 
@@ -212,22 +214,62 @@ void TLabel::Sync() {
 
 // --------------------------------------------------------------------- TMemo
 
+namespace {
+
+// A memo as the form library draws it: one line per character height (a
+// 12-pixel font gives 12-pixel lines, whatever the face's own line spacing)
+// and a one-pixel margin inside the frame.
+constexpr int kMemoMargin = 1;
+
+// A memo's editor. Tab moves the focus along the tab order and Enter does
+// nothing: neither a tab nor a line break is typed, and Enter never reaches
+// the form's default button.
+class MemoWidget : public QTextEdit {
+ public:
+  explicit MemoWidget(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(kMemoMargin);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:  // no other tab stop to go to
+      case Qt::Key_Backtab: event->accept(); return;
+      default: QTextEdit::keyPressEvent(event);
+    }
+  }
+};
+
+QTextBlockFormat MemoLineFormat(const QTextEdit& edit) {
+  QTextBlockFormat format;
+  format.setLineHeight(edit.font().pixelSize(), QTextBlockFormat::FixedHeight);
+  return format;
+}
+
+// A line as the memo shows it: a CR inside it is a visible mark, not a break.
+QString ShownLine(const std::string& line) { return ToQt(line).replace(QChar('\r'), QChar(0x240D)); }
+
+}  // namespace
+
 // The lines of a memo: held here, mirrored into the editor as paragraphs.
 class TMemo::MemoLines : public TStrings {
  public:
-  explicit MemoLines(QPlainTextEdit* edit) : edit_(edit) {}
+  explicit MemoLines(QTextEdit* edit) : edit_(edit) {}
   // One paragraph per line, empty ones included; the view stays where it
   // is, so a filled memo shows its first lines.
   void Add(const std::string& line) override {
     lines_.push_back(line);
-    if (lines_.size() == 1) {
-      edit_->setPlainText(ToQt(line));
-      return;
-    }
     QTextCursor end(edit_->document());
     end.movePosition(QTextCursor::End);
-    end.insertBlock();
-    end.insertText(ToQt(line));
+    if (lines_.size() == 1)
+      end.setBlockFormat(MemoLineFormat(*edit_));
+    else
+      end.insertBlock(MemoLineFormat(*edit_));
+    end.insertText(ShownLine(line));
   }
   void Clear() override {
     lines_.clear();
@@ -237,17 +279,17 @@ class TMemo::MemoLines : public TStrings {
   const std::string& Get(int index) const override { return lines_.at(static_cast<size_t>(index)); }
 
  private:
-  QPlainTextEdit* edit_;
+  QTextEdit* edit_;
   std::vector<std::string> lines_;
 };
 
 TMemo::TMemo(TComponent* Owner, TWinControl* Parent)
-    : TWinControl(Owner, Parent, new QPlainTextEdit(ParentWidget(Parent))),
-      Lines(new MemoLines(static_cast<QPlainTextEdit*>(Widget()))),
+    : TWinControl(Owner, Parent, new MemoWidget(ParentWidget(Parent))),
+      Lines(new MemoLines(static_cast<QTextEdit*>(Widget()))),
       ReadOnly(false, [this] { Sync(); }),
       ScrollBars(ssNone, [this] { Sync(); }),
       WordWrap(true, [this] { Sync(); }),
-      edit_(static_cast<QPlainTextEdit*>(Widget())) {
+      edit_(static_cast<QTextEdit*>(Widget())) {
   Color = clWindow;
   Sync();
 }
@@ -266,14 +308,36 @@ void TMemo::Sync() {
   const bool horizontal = ScrollBars == ssHorizontal || ScrollBars == ssBoth;
   edit_->setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   edit_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-  edit_->setLineWrapMode(WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+  edit_->setLineWrapMode(WordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTextCursor all(edit_->document());  // the font may have changed
+  all.select(QTextCursor::Document);
+  all.mergeBlockFormat(MemoLineFormat(*edit_));
 }
 
 // ------------------------------------------------------------------- TBitBtn
 
+namespace {
+
+// Enter on a focused button presses that button, not the form's default one.
+class ButtonWidget : public QPushButton {
+ public:
+  explicit ButtonWidget(QWidget* parent) : QPushButton(parent) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      click();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
+  }
+};
+
+}  // namespace
+
 TBitBtn::TBitBtn(TComponent* Owner, TWinControl* Parent)
-    : TWinControl(Owner, Parent, new QPushButton(ParentWidget(Parent))),
+    : TWinControl(Owner, Parent, new ButtonWidget(ParentWidget(Parent))),
       Caption(std::string(), [this] { Sync(); }),
       Kind(bkCustom, [this] { Sync(); }),
       Glyph(QImage(), [this] { Sync(); }),
@@ -425,6 +489,7 @@ TForm::~TForm() { DestroyComponents(); }
 
 void TForm::Sync() {
   TWinControl::Sync();
+  window_->setFocusPolicy(Qt::NoFocus);  // the Tab key visits its controls only
   window_->setWindowTitle(ToQt(Caption));
   Qt::WindowFlags flags = (BorderStyle == bsDialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint;
@@ -516,6 +581,16 @@ TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), qt_(ne
   qt_->setQuitOnLastWindowClosed(false);  // the main form's closing ends Run
   ExeName = QCoreApplication::applicationFilePath().toUtf8().toStdString();
   Application = this;
+  LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString());
+}
+
+bool TApplication::LoadQtTexts(const std::string& folder) {
+  qt_texts_.reset();  // a translator leaves the application as it is destroyed
+  auto texts = std::make_unique<QTranslator>();
+  if (!texts->load("qtbase_ja", ToQt(folder))) return false;
+  QCoreApplication::installTranslator(texts.get());
+  qt_texts_ = std::move(texts);
+  return true;
 }
 
 TApplication::~TApplication() {

@@ -19,9 +19,10 @@
 #include "sysutils.h"
 
 class QApplication;
+class QTranslator;
 class QDialog;
 class QLabel;
-class QPlainTextEdit;
+class QTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -43,6 +44,10 @@ struct TFont {
   int Charset = SHIFTJIS_CHARSET;
   bool operator==(const TFont&) const = default;
 };
+
+// The Qt font of a form font: the Japanese system faces map to the IPA
+// Gothic faces of this platform.
+QFont ToQFont(const TFont& font);
 
 // Owns the components created with it as owner, and destroys them, last
 // created first, when it is destroyed.
@@ -148,7 +153,7 @@ class TMemo : public TWinControl {
 
  private:
   class MemoLines;
-  QPlainTextEdit* edit_;
+  QTextEdit* edit_;
 };
 
 enum TBitBtnKind { bkCustom, bkOK, bkClose };
@@ -242,7 +247,8 @@ class TForm : public TWinControl {
 
 class TApplication : public TComponent {
  public:
-  // Starts Qt; argc and argv must outlive the application.
+  // Starts Qt, with Qt's own texts in Japanese; argc and argv must outlive
+  // the application.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 
@@ -257,12 +263,16 @@ class TApplication : public TComponent {
   void Run();
   void ShowException(const Exception& E);
   TForm* MainForm() const { return main_form_; }
+  // Replaces Qt's own texts (standard buttons, the memos' menu) with those of
+  // the file "qtbase_ja.qm" in folder; without it, false and Qt's English.
+  bool LoadQtTexts(const std::string& folder);
 
   std::string Title;    // caption of the message boxes
   std::string ExeName;  // full path of the program
 
  private:
   std::unique_ptr<QApplication> qt_;
+  std::unique_ptr<QTranslator> qt_texts_;
   TForm* main_form_ = nullptr;
 };
 

@@ -10,9 +10,11 @@
 #include <string>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "beneath.h"
+#include "fd.h"
 
 namespace {
 
@@ -32,6 +34,19 @@ std::map<int, bool>& OpenMutexes() {
 HANDLE new_handle(int fd, bool owned) {
   OpenMutexes()[fd] = owned;
   return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1);
+}
+
+// The last error of the calls that set one, as the Windows call keeps it.
+thread_local DWORD last_error = 0;
+
+// A lock of the whole lock file. Locks of the open file (not of the process),
+// so two handles of one process are apart as two processes are, and the lock
+// goes when the handle is closed or the process ends.
+struct flock whole_file_lock(short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  return lock;
 }
 
 // The table entry of a handle, or the table's end for one that is not open.
@@ -92,35 +107,11 @@ bool lock_path(const char* name, std::string& path) {
 // File copy
 // ---------------------------------------------------------------------------
 
-// Closes a descriptor once, when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now and reports whether the close succeeded (a delayed write
-  // error shows here).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-std::string folder_of(const std::string& path) {
+// The folder part and the last component of a path: "/a/b.dll" -> "/a", "b.dll".
+void split_path(const std::string& path, std::string& folder, std::string& name) {
   const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool write_all(int fd, const char* data, size_t size) {
@@ -150,27 +141,27 @@ bool copy_contents(int from, int to) {
   }
 }
 
-// A name for a temporary file in `folder` that is hidden and unlikely to be
-// taken; the caller creates it exclusively and tries again when it is.
-std::string temporary_name(const std::string& folder) {
+// A name for a temporary file that is hidden and unlikely to be taken; the
+// caller creates it exclusively and tries again when it is.
+std::string temporary_name() {
   static std::mt19937_64 random{std::random_device{}()};
-  char tail[32];
-  std::snprintf(tail, sizeof tail, ".brisolk-%016llx.tmp", static_cast<unsigned long long>(random()));
-  return folder + "/" + tail;
+  char name[32];
+  std::snprintf(name, sizeof name, ".brisolk-%016llx.tmp", static_cast<unsigned long long>(random()));
+  return name;
 }
 
-// The copy's new file while it is written. Made as an unnamed file of the
-// target's folder where the file system allows it, so an interrupted copy
-// leaves nothing behind; otherwise as a hidden named file that is removed
-// on every failure.
+// The copy's new file while it is written, in the target's folder (open as
+// `folder`). Made as an unnamed file where the file system allows it, so an
+// interrupted copy leaves nothing behind; otherwise as a hidden named file
+// that is removed on every failure.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& folder) : folder_(folder) {
-    fd_.reset(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd_.get() >= 0) return;
+  explicit TemporaryFile(int folder) : folder_(folder) {
+    fd_.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd_.valid()) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name(folder);
-      const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+      std::string name = temporary_name();
+      const int fd = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
       if (fd >= 0) {
         fd_.reset(fd);
         name_ = std::move(name);
@@ -183,7 +174,7 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
     fd_.reset();
-    if (!name_.empty()) ::unlink(name_.c_str());
+    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
   }
 
   int fd() const { return fd_.get(); }
@@ -196,13 +187,13 @@ class TemporaryFile {
     return fd_.close();
   }
 
-  // Puts the finished file in place of `target`: replacing it, or, with
-  // `keep_existing`, only where no file of that name exists.
+  // Puts the finished file in place of `target` in the folder: replacing it,
+  // or, with `keep_existing`, only where no entry of that name exists.
   bool place_at(const std::string& target, bool keep_existing) {
     if (keep_existing) {
-      if (::link(name_.c_str(), target.c_str()) != 0) return false;
-      ::unlink(name_.c_str());
-    } else if (::rename(name_.c_str(), target.c_str()) != 0) {
+      if (::linkat(folder_, name_.c_str(), folder_, target.c_str(), 0) != 0) return false;
+      ::unlinkat(folder_, name_.c_str(), 0);
+    } else if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) {
       return false;
     }
     name_.clear();
@@ -214,8 +205,8 @@ class TemporaryFile {
   bool give_name() {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name(folder_);
-      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      std::string name = temporary_name();
+      if (::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         name_ = std::move(name);
         return true;
       }
@@ -224,16 +215,48 @@ class TemporaryFile {
     return false;
   }
 
-  std::string folder_;
+  int folder_;
   Fd fd_;
   std::string name_;  // empty while the file has no name
 };
 
 // Flushes a folder's entries to the disk, so a completed rename survives a
 // crash. A failure here does not undo the copy, so it is not reported.
-void sync_folder(const std::string& folder) {
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+void sync_folder(int folder) {
+  Fd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.valid()) ::fsync(dir.get());
+}
+
+// Copies the file open as `source` into the folder open as `folder`, as the
+// entry `name`. Every name is looked up in the folder's descriptor, so the
+// copy lands where the folder was found, whatever is renamed meanwhile.
+BOOL copy_into(int source, int folder, const std::string& name, bool fail_if_exists) {
+  struct stat source_stat {};
+  if (::fstat(source, &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) return 0;
+  if (name.empty() || name == "." || name == "..") return 0;
+
+  // A target that is a folder, a read-only file (no write permission bit at
+  // all, whoever runs this) or a file this user may not write is not
+  // replaced. A replaced file keeps its owner and group where this process
+  // may set them.
+  struct stat target_stat {};
+  const bool exists = ::fstatat(folder, name.c_str(), &target_stat, 0) == 0;
+  if (exists) {
+    if (fail_if_exists || S_ISDIR(target_stat.st_mode)) return 0;
+    if ((target_stat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return 0;
+    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return 0;
+  }
+
+  TemporaryFile temporary(folder);
+  if (temporary.fd() < 0) return 0;
+  if (!copy_contents(source, temporary.fd())) return 0;
+  if (exists && ::fchown(temporary.fd(), target_stat.st_uid, target_stat.st_gid) != 0)
+    (void)::fchown(temporary.fd(), static_cast<uid_t>(-1), target_stat.st_gid);
+  if (::fchmod(temporary.fd(), source_stat.st_mode & 0777) != 0) return 0;
+  if (!temporary.finish()) return 0;
+  if (!temporary.place_at(name, fail_if_exists)) return 0;
+  sync_folder(folder);
+  return 1;
 }
 
 }  // namespace
@@ -243,13 +266,10 @@ HANDLE OpenMutexA(DWORD /*desired_access*/, BOOL /*inherit_handle*/, const char*
   if (!lock_path(name, path)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return nullptr;  // never created: nobody holds it
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    // Nobody holds it; let it go at once.
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return nullptr;
-  }
-  if (errno != EWOULDBLOCK) {
+  // Only asks: a test that took the lock for a moment could make a copy
+  // starting at the same time find it held.
+  struct flock lock = whole_file_lock(F_WRLCK);
+  if (::fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) {
     ::close(fd);
     return nullptr;
   }
@@ -257,23 +277,35 @@ HANDLE OpenMutexA(DWORD /*desired_access*/, BOOL /*inherit_handle*/, const char*
 }
 
 HANDLE CreateMutexA(void* /*security_attributes*/, BOOL initial_owner, const char* name) {
+  last_error = 0;
   std::string path;
   if (!lock_path(name, path)) return nullptr;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return nullptr;
   // Like the Windows call, the handle is given also when another process
-  // owns the mutex already; it then just does not own it.
-  const bool owned = initial_owner && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  // holds the mutex already; it then does not own it, and says so.
+  struct flock lock = whole_file_lock(F_WRLCK);
+  bool owned = false, held_by_other = false;
+  if (initial_owner) {
+    owned = ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    held_by_other = !owned && (errno == EAGAIN || errno == EACCES);
+  } else {
+    held_by_other = ::fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  }
+  if (held_by_other) last_error = ERROR_ALREADY_EXISTS;
   return new_handle(fd, owned);
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
   const auto it = find_handle(mutex);
   if (it == OpenMutexes().end() || !it->second) return 0;
-  if (::flock(it->first, LOCK_UN) != 0) return 0;
+  struct flock lock = whole_file_lock(F_UNLCK);
+  if (::fcntl(it->first, F_OFD_SETLK, &lock) != 0) return 0;
   it->second = false;
   return 1;
 }
+
+DWORD GetLastError() { return last_error; }
 
 BOOL CloseHandle(HANDLE handle) {
   const auto it = find_handle(handle);
@@ -285,28 +317,25 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL CopyFileA(const char* existing_file, const char* new_file, BOOL fail_if_exists) {
   if (existing_file == nullptr || new_file == nullptr || new_file[0] == '\0') return 0;
-  const std::string target = new_file;
+  std::string folder_path, name;
+  split_path(new_file, folder_path, name);
+  const Fd source(::open(existing_file, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  const Fd folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!source.valid() || !folder.valid()) return 0;
+  return copy_into(source.get(), folder.get(), name, fail_if_exists != 0);
+}
 
-  Fd source(::open(existing_file, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (source.get() < 0) return 0;
-  struct stat source_stat {};
-  if (::fstat(source.get(), &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) return 0;
-
-  // A target that is a folder, or a file this user may not write (a
-  // read-only file), is not replaced.
-  struct stat target_stat {};
-  if (::stat(target.c_str(), &target_stat) == 0) {
-    if (fail_if_exists || S_ISDIR(target_stat.st_mode)) return 0;
-    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return 0;
-  }
-
-  const std::string folder = folder_of(target);
-  TemporaryFile temporary(folder);
-  if (temporary.fd() < 0) return 0;
-  if (!copy_contents(source.get(), temporary.fd())) return 0;
-  if (::fchmod(temporary.fd(), source_stat.st_mode & 0777) != 0) return 0;
-  if (!temporary.finish()) return 0;
-  if (!temporary.place_at(target, fail_if_exists != 0)) return 0;
-  sync_folder(folder);
-  return 1;
+BOOL CopyFileBeneath(const char* source_folder, const char* source_path, const char* target_folder,
+                     const char* target_path, BOOL fail_if_exists) {
+  if (source_folder == nullptr || source_path == nullptr || target_folder == nullptr || target_path == nullptr)
+    return 0;
+  const Fd source_root(::open(source_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const Fd target_root(::open(target_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!source_root.valid() || !target_root.valid()) return 0;
+  // Not blocking on open, so a named pipe in place of a file cannot hang.
+  const Fd source(OpenBeneath(source_root.get(), source_path, O_RDONLY | O_NONBLOCK));
+  std::string name;
+  const Fd folder(OpenParentBeneath(target_root.get(), target_path, name, true));
+  if (!source.valid() || !folder.valid()) return 0;
+  return copy_into(source.get(), folder.get(), name, fail_if_exists != 0);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Model files for tests: the fields of a .BINP file in, its exact bytes out.
+// Model files for tests, fuzz seeds, examples and benchmarks: the fields of
+// a .BINP file in, its exact bytes out.
 //
 // ModelFile mirrors the file item by item. Every count is optional: unset, it
 // is the size of its data (nNodes = nodeXyz.size() / 3, nCurve =
@@ -9,9 +10,9 @@
 // truss tables when nTruss > 0, dirA/dirB for kind 3, ...), and every vector
 // it writes whole, whatever the count says.
 //
-//   test_support::ModelFile f;           // 280 bytes: all counts 0
+//   model_file::ModelFile f;           // 280 bytes: all counts 0
 //   f.nodeXyz = {0, 0, 0, 1, 0, 0};      // two nodes
-//   std::string bytes = test_support::build_binp(f);
+//   std::string bytes = model_file::build_binp(f);
 
 #include <array>
 #include <cstdint>
@@ -22,7 +23,7 @@
 #include "cell.h"
 #include "model.h"
 
-namespace test_support {
+namespace model_file {
 
 struct TrussTableRecord {
   std::optional<int32_t> nPoints;  // unset: values.size() / 2
@@ -133,13 +134,18 @@ std::string build_binp(const ModelFile& file);
 // curves have at most 12 points.
 ModelFile full_model_file();
 
+// The counts of the full model file that size data, each with a short name
+// and a way to set it in a copy of full_model_file(): what a file that lies
+// about its sizes is made of.
+struct SizingCount {
+  const char* name;
+  void (*set)(ModelFile&, int32_t);
+};
+extern const std::vector<SizingCount> kSizingCounts;
+
 // The file that holds exactly what a read record holds (every count set as
 // the record has it): build_binp(model_file_of(m)) gives back the bytes the
 // record was read from, up to its last item.
 ModelFile model_file_of(const BinpModel& model);
 
-// Names of the arrays the record still owns; empty after release_model. (The
-// arrays of groups, tables and bodies go with their slot arrays.)
-std::vector<std::string> owned_arrays(const BinpModel& model);
-
-}  // namespace test_support
+}  // namespace model_file

@@ -1,8 +1,8 @@
-#include "binp_builder.h"
+#include "model_file_builder.h"
 
 #include <cstring>
 
-namespace test_support {
+namespace model_file {
 
 namespace {
 
@@ -90,40 +90,15 @@ std::string build_binp(const ModelFile& f) {
   out.put(f.solver_type, count_of(f.nNodes, f.nodeXyz.size(), 3),
           count_of(f.nSolid, f.solidAttr1.size()), f.nRubb, shells, gaps1, gaps2, trusses);
 
-  out.put_all(f.nodeXyz);
-  out.put_all(f.solidAttr1);
-  out.put_all(f.solidAttr2);
-  out.put_all(f.solidConn);
-  if (shells > 0) {
-    out.put_all(f.shellAttr1);
-    out.put_all(f.shellAttr2);
-    out.put_all(f.shellConn);
-    out.put_all(f.shellThickness);
-  }
-  if (gaps1 > 0) {
-    out.put_all(f.gapV1Nodes);
-    out.put_all(f.gapV1Value);
-    out.put_all(f.gapV1Vector);
-  }
-  if (gaps2 > 0) {
-    out.put_all(f.gapV2Data);
-    out.put_all(f.gapV2Value1);
-    out.put_all(f.gapV2Value2);
-  }
-  if (trusses > 0) {
-    out.put_all(f.trussTableNo);
-    out.put_all(f.trussNodes);
-  }
-
+  // Every vector whole, for the arrays the counts written call for.
+  const ElementCounts counts{0, 0, shells, gaps1, gaps2, trusses};
+  const auto put_array = [&](int64_t entries, const char*, const auto& values) {
+    if (entries >= 0) out.put_all(values);
+  };
+  for_each_array_before_control(counts, put_array, f);
   put_control_block(out, f.controlBlock);
 
-  for (const auto& extra : f.solidExtra) out.put_all(extra);
-  if (shells > 0)
-    for (const auto& extra : f.shellExtra) out.put_all(extra);
-  if (gaps1 > 0) {
-    out.put_all(f.gapV1Vector2);
-    out.put_all(f.gapV1Value2);
-  }
+  for_each_array_after_control(counts, put_array, f);
 
   out.put(count_of(f.nTrussTables, f.trussTables.size()));
   if (trusses > 0) {
@@ -289,6 +264,34 @@ ModelFile full_model_file() {
   return f;
 }
 
+const std::vector<SizingCount> kSizingCounts = {
+    {"nodes", [](ModelFile& f, int32_t n) { f.nNodes = n; }},
+    {"solids", [](ModelFile& f, int32_t n) { f.nSolid = n; }},
+    {"shells", [](ModelFile& f, int32_t n) { f.nShell = n; }},
+    {"gaps-v1", [](ModelFile& f, int32_t n) { f.nGapV1 = n; }},
+    {"gaps-v2", [](ModelFile& f, int32_t n) { f.nGapV2 = n; }},
+    {"trusses", [](ModelFile& f, int32_t n) { f.nTruss = n; }},
+    {"truss-tables", [](ModelFile& f, int32_t n) { f.nTrussTables = n; }},
+    {"truss-points", [](ModelFile& f, int32_t n) { f.trussTables[1].nPoints = n; }},
+    {"kukan", [](ModelFile& f, int32_t n) { f.nKukan = n; }},
+    {"load-groups", [](ModelFile& f, int32_t n) { f.nLoadGroups = n; }},
+    {"curve", [](ModelFile& f, int32_t n) { f.loadGroups[1].nCurve = n; }},
+    // groups 0 to 3 are of kinds 0 to 3
+    {"items-kind-0", [](ModelFile& f, int32_t n) { f.loadGroups[0].nItems = n; }},
+    {"items-kind-1", [](ModelFile& f, int32_t n) { f.loadGroups[1].nItems = n; }},
+    {"items-kind-2", [](ModelFile& f, int32_t n) { f.loadGroups[2].nItems = n; }},
+    {"items-kind-3", [](ModelFile& f, int32_t n) { f.loadGroups[3].nItems = n; }},
+    {"link-groups", [](ModelFile& f, int32_t n) { f.nLinkGroups = n; }},
+    {"link-nodes", [](ModelFile& f, int32_t n) { f.linkGroups[1].nLinkNodes = n; }},
+    {"element-groups", [](ModelFile& f, int32_t n) { f.nElementGroups = n; }},
+    {"solid-members", [](ModelFile& f, int32_t n) { f.elementGroups[1].nSolidMembers = n; }},
+    {"shell-members", [](ModelFile& f, int32_t n) { f.elementGroups[1].nShellMembers = n; }},
+    {"contact-pairs", [](ModelFile& f, int32_t n) { f.nContactPairs = n; }},
+    {"bodies", [](ModelFile& f, int32_t n) { f.nBodies = n; }},
+    {"triangles", [](ModelFile& f, int32_t n) { f.bodies[2].nTriangles = n; }},
+    {"body-pairs", [](ModelFile& f, int32_t n) { f.nBodyPairs = n; }},
+};
+
 ModelFile model_file_of(const BinpModel& m) {
   ModelFile f;
   f.magic.assign(m.magic, sizeof m.magic);
@@ -301,31 +304,13 @@ ModelFile model_file_of(const BinpModel& m) {
   f.nGapV2 = m.nGapV2;
   f.nTruss = m.nTruss;
 
-  const int64_t nodes = m.nNodes, solids = m.nSolid, shells = m.nShell;
-  const int64_t gaps1 = m.nGapV1, gaps2 = m.nGapV2, trusses = m.nTruss;
-  f.nodeXyz = copy_of(m.nodeXyz, 3 * nodes);
-  f.solidAttr1 = copy_of(m.solidAttr1, solids);
-  f.solidAttr2 = copy_of(m.solidAttr2, solids);
-  f.solidConn = copy_of(m.solidConn, 4 * solids);
-  f.shellAttr1 = copy_of(m.shellAttr1, shells);
-  f.shellAttr2 = copy_of(m.shellAttr2, shells);
-  f.shellConn = copy_of(m.shellConn, 3 * shells);
-  f.shellThickness = copy_of(m.shellThickness, shells);
-  f.gapV1Nodes = copy_of(m.gapV1Nodes, 2 * gaps1);
-  f.gapV1Value = copy_of(m.gapV1Value, gaps1);
-  f.gapV1Vector = copy_of(m.gapV1Vector, 3 * gaps1);
-  f.gapV2Data = copy_of(m.gapV2Data, 6 * gaps2);
-  f.gapV2Value1 = copy_of(m.gapV2Value1, gaps2);
-  f.gapV2Value2 = copy_of(m.gapV2Value2, gaps2);
-  f.trussTableNo = copy_of(m.trussTableNo, trusses);
-  f.trussNodes = copy_of(m.trussNodes, 2 * trusses);
+  const auto copy_array = [](int64_t entries, const char*, auto& values, const auto& block) {
+    values = copy_of(block, entries);
+  };
+  const ElementCounts counts = element_counts(m);
+  for_each_array_before_control(counts, copy_array, f, m);
   f.controlBlock = m.controlBlock;
-  for (int k = 0; k < kExtraArrays; ++k) {
-    f.solidExtra[k] = copy_of(m.solidExtra[k], solids);
-    f.shellExtra[k] = copy_of(m.shellExtra[k], shells);
-  }
-  f.gapV1Vector2 = copy_of(m.gapV1Vector2, 3 * gaps1);
-  f.gapV1Value2 = copy_of(m.gapV1Value2, gaps1);
+  for_each_array_after_control(counts, copy_array, f, m);
 
   f.nTrussTables = m.nTrussTables;
   if (m.trussTables && m.trussTableLen) {
@@ -402,46 +387,4 @@ ModelFile model_file_of(const BinpModel& m) {
   return f;
 }
 
-std::vector<std::string> owned_arrays(const BinpModel& m) {
-  std::vector<std::string> owned;
-  const auto note = [&](const auto& block, const std::string& name) {
-    if (block) owned.push_back(name);
-  };
-  note(m.nodeXyz, "nodeXyz");
-  note(m.solidAttr1, "solidAttr1");
-  note(m.solidAttr2, "solidAttr2");
-  note(m.solidConn, "solidConn");
-  note(m.shellAttr1, "shellAttr1");
-  note(m.shellAttr2, "shellAttr2");
-  note(m.shellConn, "shellConn");
-  note(m.shellThickness, "shellThickness");
-  note(m.gapV1Nodes, "gapV1Nodes");
-  note(m.gapV1Value, "gapV1Value");
-  note(m.gapV1Vector, "gapV1Vector");
-  note(m.gapV2Data, "gapV2Data");
-  note(m.gapV2Value1, "gapV2Value1");
-  note(m.gapV2Value2, "gapV2Value2");
-  note(m.trussTableNo, "trussTableNo");
-  note(m.trussNodes, "trussNodes");
-  for (int k = 0; k < kExtraArrays; ++k) {
-    note(m.solidExtra[k], "solidExtra[" + std::to_string(k) + "]");
-    note(m.shellExtra[k], "shellExtra[" + std::to_string(k) + "]");
-  }
-  note(m.gapV1Vector2, "gapV1Vector2");
-  note(m.gapV1Value2, "gapV1Value2");
-  note(m.trussTableLen, "trussTableLen");
-  note(m.trussTables, "trussTables");
-  note(m.loadGroups, "loadGroups");
-  note(m.linkGroups, "linkGroups");
-  note(m.elementGroups, "elementGroups");
-  note(m.contactPairs, "contactPairs");
-  note(m.bodyId, "bodyId");
-  note(m.bodyTriCount, "bodyTriCount");
-  note(m.bodyTriNodes, "bodyTriNodes");
-  note(m.bodyPairs, "bodyPairs");
-  note(m.bodyPairValue1, "bodyPairValue1");
-  note(m.bodyPairValue2, "bodyPairValue2");
-  return owned;
-}
-
-}  // namespace test_support
+}  // namespace model_file

@@ -1,0 +1,115 @@
+// The node index of the boundary faces must choose exactly the faces that the
+// node-list test accepts, in face-list order.
+
+#include "face_index.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "surface.h"
+
+namespace {
+
+std::vector<int32_t> covered_by_node_list_test(const std::vector<int32_t>& face_nodes,
+                                               const std::vector<int32_t>& list) {
+  std::vector<int32_t> covered;
+  for (std::size_t f = 0; f < face_nodes.size() / 3; ++f)
+    if (face_in_node_list(static_cast<int32_t>(list.size()), list.data(), &face_nodes[3 * f]) == 1)
+      covered.push_back(static_cast<int32_t>(f));
+  return covered;
+}
+
+std::vector<int32_t> covered_by_index(BoundaryFaceIndex& index, std::size_t face_count,
+                                      const std::vector<int32_t>& list) {
+  std::vector<int32_t> selection(face_count + 1);
+  const int32_t n = index.select(static_cast<int32_t>(list.size()), list.data(), selection.data());
+  selection.resize(static_cast<std::size_t>(n));
+  return selection;
+}
+
+}  // namespace
+
+// A few faces around a hub (node 0), and lists that hit it once, twice and
+// three times.
+TEST(BoundaryFaceIndex, SelectsWhatTheNodeListTestAccepts) {
+  const std::vector<int32_t> faces = {
+      9, 5, 7,   // 0
+      5, 6, 7,   // 1
+      0, 1, 2,   // 2
+      0, 2, 3,   // 3
+      0, 3, 1,   // 4
+      1, 3, 2,   // 5
+      4, 4, 0,   // 6: a node twice
+      -8, 0, 40,  // 7: numbers outside the node range
+  };
+  struct Case {
+    std::vector<int32_t> list;
+    std::vector<int32_t> selected;
+  };
+  const Case cases[] = {
+      {{5, 7, 9}, {0}},
+      {{5, 5, 5}, {0, 1}},  // a repeated entry counts each time
+      {{5, 7}, {}},
+      {{7, 5, 7}, {0, 1}},
+      {{0}, {}},
+      {{0, 0}, {}},
+      {{0, 0, 1}, {2, 4}},
+      {{0, 0, 0}, {2, 3, 4, 6, 7}},
+      {{0, 1, 2, 3}, {2, 3, 4, 5}},
+      {{4, 0}, {}},
+      {{4, 4, 0}, {6}},
+      {{0, 40, -8}, {7}},
+      {{40, 40, 1000}, {}},
+      {{}, {}},
+  };
+  BoundaryFaceIndex index;
+  ASSERT_TRUE(index.build(10, static_cast<int32_t>(faces.size() / 3), faces.data()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.list));
+    EXPECT_EQ(covered_by_index(index, faces.size() / 3, c.list), c.selected);
+    EXPECT_EQ(covered_by_node_list_test(faces, c.list), c.selected);
+  }
+  EXPECT_EQ(index.select(-1, nullptr, nullptr), 0);
+
+  BoundaryFaceIndex empty;
+  ASSERT_TRUE(empty.build(10, 0, nullptr));
+  const int32_t list[] = {0, 0, 0};
+  EXPECT_EQ(empty.select(3, list, nullptr), 0);
+}
+
+// Random faces (hubs that many faces share, repeated nodes, numbers outside
+// the node range) and random lists (repeated entries, hubs listed once to
+// three times, numbers no face has), many groups on one index.
+TEST(BoundaryFaceIndex, AgreesWithTheNodeListTestOnRandomFacesAndLists) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    const int32_t nodes = 2 + static_cast<int32_t>(rng() % 14);
+    const int32_t hubs = 1 + static_cast<int32_t>(rng() % 2);
+    const int32_t face_count = static_cast<int32_t>(rng() % 60);
+    const auto some_node = [&]() -> int32_t {
+      switch (rng() % 8) {
+        case 0:
+        case 1:
+        case 2:
+          return static_cast<int32_t>(rng() % hubs);
+        case 3:
+          return static_cast<int32_t>(rng() % 3) - 3 + (rng() % 2 ? 0 : nodes + 3);  // outside the range
+        default:
+          return static_cast<int32_t>(rng() % nodes);
+      }
+    };
+    std::vector<int32_t> faces(3 * static_cast<std::size_t>(face_count));
+    for (auto& n : faces) n = some_node();
+    BoundaryFaceIndex index;
+    ASSERT_TRUE(index.build(nodes, face_count, faces.data()));
+    for (int group = 0; group < 30; ++group) {
+      std::vector<int32_t> list(rng() % 9);
+      for (auto& n : list) n = rng() % 5 == 0 ? static_cast<int32_t>(rng() % 3) + 1000 : some_node();
+      if (!list.empty() && rng() % 3 == 0) list.push_back(list[rng() % list.size()]);  // one more repeat
+      ASSERT_EQ(covered_by_index(index, faces.size() / 3, list), covered_by_node_list_test(faces, list))
+          << "round " << round << ", group " << group;
+    }
+  }
+}
