@@ -266,8 +266,12 @@ bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, 
 }
 
 int32_t default_workers() {
-  const unsigned cores = std::thread::hardware_concurrency();  // 0: unknown
-  return cores <= 1 ? 1 : static_cast<int32_t>(std::min(4u, cores - 1));
+  // Asked once: the count is read from the system on every call.
+  static const int32_t workers = [] {
+    const unsigned cores = std::thread::hardware_concurrency();  // 0: unknown
+    return cores <= 1 ? 1 : static_cast<int32_t>(std::min(4u, cores - 1));
+  }();
+  return workers;
 }
 
 }  // namespace
