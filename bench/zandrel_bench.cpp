@@ -8,7 +8,7 @@
 //
 //   zandrel_bench [--cubes N] [--runs R] [--keep] FOLDER
 //
-// N cubes along each edge of the block (default 100: 1030301 nodes and six
+// N cubes along each edge of the block (default 100: 1030305 nodes and six
 // million tetrahedra); R rounds (default 5). Every output is removed before
 // the run that writes it, so each run writes a new file as the real program
 // would. The files go into FOLDER, which should be on a memory file system
@@ -115,7 +115,7 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
     std::fprintf(stderr, "zandrel_bench: cannot write %s\n", model.c_str());
     return false;
   }
-  std::vector<double> workers_ratio, one_ratio, cp_seconds;
+  std::vector<double> workers_ratio, one_ratio, cp_seconds, workers_cpu, one_cpu;
   long peak_kib = 0, one_peak_kib = 0;
   const std::vector<std::string> convert = {ZANDREL_EXE, model.string(), deck.string(), log.string()};
   std::vector<std::string> convert_one = convert;
@@ -132,6 +132,9 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
     workers_ratio.push_back(workers.seconds / cp.seconds);
     one_ratio.push_back(one.seconds / cp.seconds);
     cp_seconds.push_back(cp.seconds);
+    const double cp_cpu = std::max(cp.cpu_seconds, 1e-3);  // the clock's tick on a small deck
+    workers_cpu.push_back(workers.cpu_seconds / cp_cpu);
+    one_cpu.push_back(one.cpu_seconds / cp_cpu);
     peak_kib = std::max(peak_kib, workers.peak_kib);
     one_peak_kib = std::max(one_peak_kib, one.peak_kib);
   }
@@ -147,6 +150,11 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
   };
   time_line("zandrel, default workers", w, goals ? &goals->workers_ratio : nullptr);
   time_line("zandrel on one thread", o, goals ? &goals->one_thread_ratio : nullptr);
+  // On a busy machine the processor time (user and system, all threads) is
+  // the steadier figure.
+  const Spread wc = spread(workers_cpu), oc = spread(one_cpu);
+  std::printf("  processor time against cp's: default workers %.2f x median, one thread %.2f x median\n", wc.median,
+              oc.median);
   const double peak = static_cast<double>(peak_kib) * 1024.0;
   std::printf("  memory peak %.1f MiB (one thread %.1f MiB) = %.2f x model", mib(peak),
               mib(static_cast<double>(one_peak_kib) * 1024.0), peak / model_bytes);
