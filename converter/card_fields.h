@@ -124,8 +124,7 @@ inline char* decimal_backward(char* end, uint64_t v) {
   if (ae <= 99) {
     part[0] = 'E';
     part[1] = sign;
-    part[2] = static_cast<char>('0' + ae / 10);
-    part[3] = static_cast<char>('0' + ae % 10);
+    std::memcpy(part + 2, kDigitPairs + 2 * ae, 2);
     return true;
   }
   if (ae > 999) return false;
@@ -163,7 +162,16 @@ template <class T>
     uint32_t rounded;
     int32_t exponent;
     if (n <= float_digits::kMaxDigits && float_digits::round_significant(a, n, rounded, exponent)) {
-      decimal_backward_as(digits + n, rounded);  // exactly n digits
+      // exactly n digits, two at a time from the last (a count the compiler
+      // knows for a compiled layout, so the loop unrolls)
+      char* end = digits + n;
+      int32_t k = n;
+      for (; k >= 2; k -= 2) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (rounded % 100), 2);
+        rounded /= 100;
+      }
+      if (k == 1) end[-1] = static_cast<char>('0' + rounded);
       return exponent;
     }
   }

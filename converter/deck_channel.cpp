@@ -35,9 +35,9 @@ int64_t pending_fail_at = 0;  // the seam, armed for the next open
 int32_t requested_workers = 0;  // 0: the default
 int64_t requested_chunk = 0;    // records per chunk, 0: by kChunkBytes
 
-// A chunk of a large card is about this large; so a worker's share of the
-// card's bytes costs a few locks per 256 KiB, and the buffers of all chunks
-// in flight stay at a few MiB whatever the size of the card.
+// A chunk of a large card is about this large: a few locks and wake-ups per
+// 256 KiB of records, and the buffers of the chunks in flight stay at a few
+// MiB whatever the size of the card.
 constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 // A finished chunk at least this large goes to the file straight after the
 // buffered records instead of being copied into the buffer first.

@@ -9,14 +9,17 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "card_layout.h"
 #include "compiled_layout.h"
+#include "e_field_reference.h"
 #include "float_digits.h"
 
 namespace {
@@ -89,26 +92,33 @@ TEST(Exhaustive, FloatDigitStepAgreesWithToCharsOnEveryFloat) {
 
 // The E fields of the compiled card layouts give the general layout's bytes
 // for every 32-bit pattern (negatives, zeros, subnormals, NaNs and infinities
-// included).
+// included), and for every nonzero finite one the plain layout of
+// std::to_chars' digits: the field writers that both share are checked too.
 template <class C>
-uint64_t compiled_against_general() {
+uint64_t compiled_against_general(int32_t w, int32_t d) {
   const Layout general(C::text);
-  return for_every_pattern(0, 0xffffffffu, [&general](uint32_t bits) -> std::string {
+  return for_every_pattern(0, 0xffffffffu, [&general, w, d](uint32_t bits) -> std::string {
     const float v = std::bit_cast<float>(bits);
     char compiled[C::length];
     char want[C::length];
     C::format_to(compiled, v);
     const CardValue value(v);
     general.format_to(want, &value, 1);
-    if (std::equal(compiled, compiled + C::length, want)) return {};
-    return std::string(C::text) + " of " + hex(bits) + ": " + std::string(compiled, C::length) + ", general " +
-           std::string(want, C::length);
+    const std::string_view got(compiled, C::length);
+    if (got != std::string_view(want, C::length))
+      return std::string(C::text) + " of " + hex(bits) + ": " + std::string(got) + ", general " +
+             std::string(want, C::length);
+    if (std::isfinite(v) && v != 0) {
+      const std::string plain = test_support::plain_e_field(w, d, true, v);
+      if (got != plain) return std::string(C::text) + " of " + hex(bits) + ": " + std::string(got) + ", to_chars " + plain;
+    }
+    return {};
   });
 }
 
 TEST(Exhaustive, CompiledExponentFieldsOfTheCardsAgreeOnEveryPattern) {
-  EXPECT_EQ(compiled_against_general<CompiledLayout<"1P,E15.8">>(), 0u);  // NODE
-  EXPECT_EQ(compiled_against_general<CompiledLayout<"1P,E10.3">>(), 0u);  // PROPT
+  EXPECT_EQ(compiled_against_general<CompiledLayout<"1P,E15.8">>(15, 8), 0u);  // NODE
+  EXPECT_EQ(compiled_against_general<CompiledLayout<"1P,E10.3">>(10, 3), 0u);  // PROPT
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "card_layout.h"
+#include "e_field_reference.h"
 #include "float_digits.h"
 
 namespace {
@@ -166,24 +167,6 @@ TEST(FloatDigits, RandomFloatsAgreeWithToChars) {
 
 // Whole E fields of random float bit patterns (negatives, subnormals and the
 // full exponent range included) against the plain layout of to_chars' text.
-std::string plain_e_field(int32_t w, int32_t d, bool scaled, float v) {
-  const bool negative = v < 0;
-  const int32_t n = scaled ? d + 1 : d;
-  char text[64];
-  const auto r = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, n - 1);
-  const std::string s(text, r.ptr);
-  const std::size_t e = s.find('e');
-  std::string digits = s.substr(0, 1) + (n > 1 ? s.substr(2, e - 2) : "");
-  int exponent = std::atoi(s.c_str() + e + 1) + (scaled ? 0 : 1);
-  std::string field = negative ? "-" : "";
-  field += scaled ? digits.substr(0, 1) + "." + digits.substr(1) : "0." + digits;
-  field += exponent < 0 ? "E-" : "E+";
-  const int ae = std::abs(exponent);
-  field += static_cast<char>('0' + ae / 10);
-  field += static_cast<char>('0' + ae % 10);
-  return std::string(static_cast<std::size_t>(w) - field.size(), ' ') + field;
-}
-
 TEST(FloatDigits, DeckExponentFieldsOfRandomFloats) {
   struct Field {
     const char* layout;
@@ -208,7 +191,7 @@ TEST(FloatDigits, DeckExponentFieldsOfRandomFloats) {
       const float v = std::bit_cast<float>(static_cast<uint32_t>(rng()));
       if (!std::isfinite(v) || v == 0) continue;
       const std::string got = format_record(layout, v);
-      const std::string want = plain_e_field(f.w, f.d, f.scaled, v);
+      const std::string want = test_support::plain_e_field(f.w, f.d, f.scaled, v);
       EXPECT_EQ(got, want) << f.layout << " of " << std::hexfloat << v;
       if (got != want) ++mismatches;
     }
