@@ -1,6 +1,7 @@
 // Boundary faces of a large structured block of tetrahedra: the time of
-// extract_surface against std::sort of as many 64-bit face keys in the same
-// run, and the memory the call takes at its peak.
+// extract_surface against std::sort of as many 64-bit face keys and against
+// the way by one sort of node sums, in the same run, the memory each call
+// takes at its peak, and whether both ways give the same faces.
 //
 //   surface_bench [cubes per side, default 95: 6 * 95^3 = 5.1 million tetrahedra]
 //
@@ -113,43 +114,74 @@ long status_kib(const char* field) {
 // Starts a new high-water mark of the resident set at its current size.
 void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-void run(int32_t n, bool shuffled) {
+using Extraction = int32_t (*)(int32_t, int32_t, const int32_t*, const uint8_t*, int32_t*,
+                               std::unique_ptr<int32_t[]>*, std::unique_ptr<int32_t[]>*);
+
+struct Faces {
+  int32_t count = 0;
+  std::unique_ptr<int32_t[]> elements, nodes;
+
+  bool operator==(const Faces& o) const {
+    return count == o.count && std::equal(elements.get(), elements.get() + count, o.elements.get()) &&
+           std::equal(nodes.get(), nodes.get() + 3 * std::size_t(count), o.nodes.get());
+  }
+};
+
+struct Timed {
+  double best = 1e30;
+  long peak_kib = 0;
+};
+
+// One call, timed, with the growth of the resident set over its start.
+Faces extract(Extraction way, const Block& b, Timed& timed) {
+  reset_peak();
+  const long base_kib = status_kib("VmRSS");
+  Faces f;
+  const auto start = std::chrono::steady_clock::now();
+  if (way(b.node_count, int32_t(b.conn.size() / 4), b.conn.data(), nullptr, &f.count, &f.elements, &f.nodes) != 1) {
+    std::fprintf(stderr, "extraction failed\n");
+    std::exit(1);
+  }
+  timed.best = std::min(timed.best, seconds_since(start));
+  timed.peak_kib = std::max(timed.peak_kib, status_kib("VmHWM") - base_kib);
+  return f;
+}
+
+// Returns whether both ways gave the same, right faces.
+bool run(int32_t n, bool shuffled) {
   const Block b = make_block(n, shuffled);
   const int32_t elements = static_cast<int32_t>(b.conn.size() / 4);
   const FaceKeys keys = face_keys(b);
 
-  // Rounds alternate the three timings so that a change in the machine's load
+  // Rounds alternate the four timings so that a change in the machine's load
   // touches all of them alike.
   const int rounds = 3;
-  double best_surface = 1e30, best_sums = 1e30, best_triples = 1e30;
-  long peak_kib = 0;
+  Timed by_node, by_sum;
+  double best_sums = 1e30, best_triples = 1e30;
   int32_t faces = 0;
+  bool same = true;
   for (int r = 0; r < rounds; ++r) {
-    reset_peak();
-    const long base_kib = status_kib("VmRSS");
-    std::unique_ptr<int32_t[]> face_elements, face_nodes;
-    auto start = std::chrono::steady_clock::now();
-    if (extract_surface(b.node_count, elements, b.conn.data(), nullptr, &faces, &face_elements, &face_nodes) != 1) {
-      std::fprintf(stderr, "extract_surface failed\n");
-      std::exit(1);
-    }
-    best_surface = std::min(best_surface, seconds_since(start));
-    peak_kib = std::max(peak_kib, status_kib("VmHWM") - base_kib);
-    face_elements.reset();
-    face_nodes.reset();
-
+    const Faces mine = extract(extract_surface, b, by_node);
+    const Faces reference = extract(extract_surface_by_node_sum, b, by_sum);
+    same = same && mine == reference;
+    faces = mine.count;
     best_sums = std::min(best_sums, time_sort(keys.sums));
     best_triples = std::min(best_triples, time_sort(keys.triples));
   }
   const long expected_faces = 4L * 3 * n * n;
+  const double ratio = by_node.best / best_sums;
   std::printf("%s block, %d tetrahedra, %d boundary faces%s\n", shuffled ? "shuffled" : "grid-ordered", elements,
               faces, faces == expected_faces ? "" : " (WRONG COUNT)");
-  std::printf("  extract_surface %.3f s (best of %d); std::sort of %d 64-bit keys:\n", best_surface, rounds,
+  std::printf("  extract_surface %.3f s (best of %d); std::sort of %d 64-bit keys:\n", by_node.best, rounds,
               4 * elements);
-  std::printf("    node sum and face number %.3f s: ratio %.2f\n", best_sums, best_surface / best_sums);
-  std::printf("    packed node triple       %.3f s: ratio %.2f\n", best_triples, best_surface / best_triples);
-  std::printf("  peak memory of the call %.1f MiB = %.1f bytes per element\n", peak_kib / 1024.0,
-              peak_kib * 1024.0 / elements);
+  std::printf("    node sum and face number %.3f s: ratio %.2f\n", best_sums, ratio);
+  std::printf("    packed node triple       %.3f s: ratio %.2f\n", best_triples, by_node.best / best_triples);
+  std::printf("  one sort of node sums     %.3f s: ratio %.2f; the same faces in the same order: %s\n", by_sum.best,
+              by_node.best / by_sum.best, same ? "yes" : "NO");
+  std::printf("  peak memory of the call %.1f MiB = %.1f bytes per element (by node sums %.1f)\n",
+              by_node.peak_kib / 1024.0, by_node.peak_kib * 1024.0 / elements, by_sum.peak_kib * 1024.0 / elements);
+  std::printf("  goal: at most 0.50 x std::sort of the node-sum keys: %s\n", ratio <= 0.5 ? "met" : "MISSED");
+  return same && faces == expected_faces;
 }
 
 // --- Pressure faces of many groups -------------------------------------------
@@ -270,7 +302,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cubes per side: 1 to 127\n");
     return 2;
   }
-  run(n, false);
-  run(n, true);
-  return 0;
+  const bool grid = run(n, false);
+  const bool shuffled = run(n, true);
+  return grid && shuffled ? 0 : 1;
 }

@@ -54,3 +54,17 @@ void release_model(BinpModel* model) {
   for_each_array(*model, [](auto& slot, const char*) { release_buffer(&slot); });
   model->nTrussTables = 0;
 }
+
+void release_truss_tables(BinpModel* model) {
+  release_buffer(&model->trussTableLen);
+  release_buffer(&model->trussTables);
+  model->nTrussTables = 0;
+}
+
+void release_element_members(BinpModel* model) {
+  if (!model->elementGroups) return;
+  for (int32_t g = 0; g < model->nElementGroups; ++g) {
+    release_buffer(&model->elementGroups[g].solidMembers);
+    release_buffer(&model->elementGroups[g].shellMembers);
+  }
+}

@@ -3,10 +3,17 @@
 // solids found for the pressure loads, interval and load cards (4), link and
 // velocity cards (5), tested at check point 2; contact cards (check point 3);
 // END (check point 4).
+//
+// The boundary faces are searched for on a second thread while stages 1 to 3
+// are written, and every array of the model is freed once no later card reads
+// it, so that the search's working memory does not come on top of the whole
+// model.
 
 #include <bit>
+#include <exception>
 #include <memory>
 #include <new>
+#include <thread>
 
 #include "cards.h"
 #include "deck_writer.h"
@@ -169,6 +176,98 @@ bool has_pressure_group(const BinpModel& m) {
   return false;
 }
 
+// The boundary faces of all solids, rubber solids included, searched for on
+// a worker thread from start() on. The search reads only nNodes, nSolid and
+// solidConn, which nothing writes while it runs, and its own outputs; the
+// deck writer waits for it before it reads those or frees solidConn. When no
+// thread can be had, the search runs on the caller's thread in finish().
+class BoundarySearch {
+ public:
+  BoundarySearch() = default;
+  BoundarySearch(const BoundarySearch&) = delete;
+  BoundarySearch& operator=(const BoundarySearch&) = delete;
+  ~BoundarySearch() { wait(); }
+
+  void start(const BinpModel& m) {
+    node_count_ = m.nNodes;
+    element_count_ = m.nSolid;
+    conn_ = m.solidConn.get();
+    try {
+      worker_ = std::thread([this] { search(); });
+    } catch (const std::exception&) {
+      // no thread: finish() searches
+    }
+  }
+
+  void wait() {
+    if (worker_.joinable()) worker_.join();
+  }
+
+  // The search's result (1, or -1 with no faces), the faces handed over.
+  int32_t finish(BoundaryFaces& faces) {
+    wait();
+    if (!searched_) search();
+    faces.count = count_;
+    faces.elements = std::move(elements_);
+    faces.nodes = std::move(nodes_);
+    return result_;
+  }
+
+ private:
+  void search() {
+    result_ = extract_surface(node_count_, element_count_, conn_, nullptr, &count_, &elements_, &nodes_);
+    searched_ = true;
+  }
+
+  int32_t node_count_ = 0, element_count_ = 0;
+  const int32_t* conn_ = nullptr;
+  std::thread worker_;
+  bool searched_ = false;
+  int32_t result_ = -1;
+  int32_t count_ = 0;
+  std::unique_ptr<int32_t[]> elements_, nodes_;
+};
+
+// What the V2 deck never prints: the V1 gap arrays, the stored gap values,
+// the extra arrays 7 and 8 (V1 only); and the element group members once the
+// elements are tagged.
+void release_unprinted(BinpModel& m) {
+  release_buffer(&m.gapV1Nodes);
+  release_buffer(&m.gapV1Value);
+  release_buffer(&m.gapV1Vector);
+  release_buffer(&m.gapV1Vector2);
+  release_buffer(&m.gapV1Value2);
+  release_buffer(&m.gapV2Value1);
+  release_buffer(&m.gapV2Value2);
+  for (int k : {7, 8}) {
+    release_buffer(&m.solidExtra[k]);
+    release_buffer(&m.shellExtra[k]);
+  }
+  release_element_members(&m);
+}
+
+// The arrays only stage 1 prints, solidConn aside (the boundary search reads it).
+void release_mesh(BinpModel& m, ElementTags& tags) {
+  release_buffer(&m.nodeXyz);
+  release_buffer(&m.shellConn);
+  release_buffer(&m.shellThickness);
+  release_buffer(&m.gapV2Data);
+  release_buffer(&m.trussNodes);
+  release_buffer(&tags.rubberFlag);
+}
+
+// The arrays only stage 3 prints.
+void release_properties(BinpModel& m) {
+  release_buffer(&m.solidAttr1);
+  release_buffer(&m.solidAttr2);
+  release_buffer(&m.shellAttr1);
+  release_buffer(&m.shellAttr2);
+  for (auto& extra : m.solidExtra) release_buffer(&extra);
+  for (auto& extra : m.shellExtra) release_buffer(&extra);
+  release_buffer(&m.trussTableNo);
+  release_truss_tables(&m);
+}
+
 void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
   SingleCopy kukan, times, values;
   const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
@@ -233,23 +332,31 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
     return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
   }
   tags.set(model);
+  release_unprinted(model);
   log_message(log_name, "\n--- SET SOLID FLAG COMPLETE ---\n");
 
+  BoundarySearch search;
+  search.start(model);
   CardGroup stages123;
   write_mesh(stages123, model, tags);
+  release_mesh(model, tags);
   log_message(log_name, "WRITE 1 COMPLETE\n");
   if (model.controlBlock.cntr2Int5 == 1) model.controlBlock.cntr2Int5 = 3;
   write_control(stages123, model.controlBlock);
   log_message(log_name, "WRITE 2 COMPLETE\n");
   write_properties(stages123, model, tags);
   tags.release();
-  if (stages123.failed()) return abandon_deck(model, log_name, kWriteError);
+  release_properties(model);
+  if (stages123.failed()) {
+    search.wait();
+    return abandon_deck(model, log_name, kWriteError);
+  }
   log_message(log_name, "WRITE 3 COMPLETE\n");
 
   BoundaryFaces faces;
-  if (extract_surface(model.nNodes, model.nSolid, model.solidConn.get(), nullptr, &faces.count,
-                      &faces.elements, &faces.nodes) != 1)
-    return abandon_deck(model, log_name, "\n### ERROR!! Extract Surface Error !\n");
+  const int32_t found = search.finish(faces);
+  release_buffer(&model.solidConn);
+  if (found != 1) return abandon_deck(model, log_name, "\n### ERROR!! Extract Surface Error !\n");
   faces.selection.reset(new (std::nothrow) int32_t[faces.count]);
   if (!faces.selection || (has_pressure_group(model) &&
                            !faces.index.build(model.nNodes, faces.count, faces.nodes.get()))) {
@@ -260,8 +367,11 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   CardGroup stages45;
   write_loads(stages45, model, faces);
   faces.release();
+  release_buffer(&model.loadGroups);
   log_message(log_name, "WRITE 4 COMPLETE\n");
   write_links_and_velocities(stages45, model);
+  release_buffer(&model.linkGroups);
+  release_buffer(&model.elementGroups);
   if (stages45.failed()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup contact;

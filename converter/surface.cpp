@@ -121,37 +121,21 @@ void swap_pairs(int32_t* keys, int32_t* carried, int32_t i, int32_t j) {
 
 }  // namespace
 
-int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t* conn,
-                        const uint8_t* selection, int32_t* face_count,
-                        std::unique_ptr<int32_t[]>* face_elements,
-                        std::unique_ptr<int32_t[]>* face_nodes) {
-  if (face_count == nullptr || face_elements == nullptr || face_nodes == nullptr) return -1;
-  *face_count = 0;
-  face_elements->reset();
-  face_nodes->reset();
-  if (node_count < 1 || element_count < 1) return 1;
-  if (conn == nullptr) return -1;
+namespace {
 
-  auto selected = [selection](int32_t e) { return selection == nullptr || selection[e] != 0; };
-  int64_t m = element_count;
-  if (selection != nullptr) {
-    m = 0;
-    for (int32_t e = 0; e < element_count; ++e) m += selection[e] != 0;
-    if (m == 0) return -1;
-  }
-  // Face numbers and sort positions are int32, so 4m must be one.
-  if (m > std::numeric_limits<int32_t>::max() / 4) return -1;
-  const int32_t faces = static_cast<int32_t>(4 * m);
-
+// Marks the shared faces by one sort of all faces by node sum, then a scan of
+// each run of equal sums. Takes any node numbers. false when the working
+// memory cannot be had.
+bool mark_by_node_sum(const int32_t* conn, int32_t element_count, const uint8_t* selection, int32_t faces,
+                      uint8_t* shared) {
   auto triples = allocate<SortedTriple>(static_cast<std::size_t>(faces));
   auto pairs = allocate<uint64_t>(static_cast<std::size_t>(faces));
-  auto shared = allocate<uint8_t>(static_cast<std::size_t>(faces));
-  if (!triples || !pairs || !shared) return -1;
+  if (!triples || !pairs) return false;
 
   // Face 4k + j is face j of the k-th selected element.
   int32_t p = 0;
   for (int32_t e = 0; e < element_count; ++e) {
-    if (!selected(e)) continue;
+    if (selection != nullptr && selection[e] == 0) continue;
     const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
     for (const auto& corner : kFaceCorners) {
       const int32_t a = tet[corner[0]], b = tet[corner[1]], c = tet[corner[2]];
@@ -165,12 +149,102 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
   // sort leaves equal keys in, so any sort by key gives the same boundary;
   // this one stays n log n whatever order a model's keys come in.
   std::sort(pairs.get(), pairs.get() + faces);
+  mark_shared_faces(triples.get(), pairs.get(), faces, shared);
+  return true;
+}
 
-  std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
-  mark_shared_faces(triples.get(), pairs.get(), faces, shared.get());
-  triples.reset();
-  pairs.reset();
+// A face filed under its smallest node: its other two nodes and its face
+// number. The two nodes read as one 64-bit word are equal exactly when the
+// nodes are, and the order of these words is all the marking needs.
+struct NodeFace {
+  uint32_t mid, hi;
+  int32_t face;
+};
 
+uint64_t other_nodes(const NodeFace& f) {
+  uint64_t word;
+  std::memcpy(&word, &f, sizeof word);
+  return word;
+}
+
+// Orders one bucket by its faces' other two nodes, so that the same triangles
+// stand together, and marks them. A short bucket, as every node of a real
+// mesh has, is ordered by insertion, at most kShortBucket steps a face; a
+// long one, which only a contrived mesh has (a node that is the smallest of
+// very many faces), by std::sort, so that no mesh makes the cost grow as the
+// square of a bucket. The order of faces within a bucket means nothing once
+// the marks are made.
+void mark_shared_in_bucket(NodeFace* bucket, int32_t size, uint8_t* shared) {
+  constexpr int32_t kShortBucket = 32;
+  if (size <= kShortBucket) {
+    for (int32_t i = 1; i < size; ++i) {
+      const NodeFace f = bucket[i];
+      const uint64_t key = other_nodes(f);
+      int32_t j = i;
+      for (; j > 0 && other_nodes(bucket[j - 1]) > key; --j) bucket[j] = bucket[j - 1];
+      bucket[j] = f;
+    }
+  } else {
+    std::sort(bucket, bucket + size,
+              [](const NodeFace& x, const NodeFace& y) { return other_nodes(x) < other_nodes(y); });
+  }
+  for (int32_t k = 0; k + 1 < size; ++k)
+    if (other_nodes(bucket[k]) == other_nodes(bucket[k + 1])) shared[bucket[k].face] = shared[bucket[k + 1].face] = 1;
+}
+
+enum class Marking { made, node_out_of_range, no_memory };
+
+// Marks the shared faces by filing every face under its smallest node (a
+// counting sort over the nodes) and comparing faces only within one node's
+// bucket: two faces are the same triangle only if their smallest nodes are
+// equal. Every node number must lie in 0..node_count-1 to be a bucket.
+Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t element_count,
+                              const uint8_t* selection, int32_t faces, uint8_t* shared) {
+  // first[v + 1] first counts the faces of node v; summed up, first[v] is
+  // where the bucket of v starts, and, as the faces are filed, moves on to
+  // where it ends.
+  const auto nodes = static_cast<std::size_t>(node_count);
+  auto first = allocate<int32_t>(nodes + 1);
+  if (!first) return Marking::no_memory;
+  std::memset(first.get(), 0, sizeof(int32_t) * (nodes + 1));
+  const auto limit = static_cast<uint32_t>(node_count);
+  auto selected = [selection](int32_t e) { return selection == nullptr || selection[e] != 0; };
+  for (int32_t e = 0; e < element_count; ++e) {
+    if (!selected(e)) continue;
+    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
+    if ((static_cast<uint32_t>(tet[0]) >= limit) | (static_cast<uint32_t>(tet[1]) >= limit) |
+        (static_cast<uint32_t>(tet[2]) >= limit) | (static_cast<uint32_t>(tet[3]) >= limit))
+      return Marking::node_out_of_range;
+    for (const auto& corner : kFaceCorners) ++first[std::min({tet[corner[0]], tet[corner[1]], tet[corner[2]]}) + 1];
+  }
+  for (std::size_t v = 1; v <= nodes; ++v) first[v] += first[v - 1];
+
+  auto filed = allocate<NodeFace>(static_cast<std::size_t>(faces));
+  if (!filed) return Marking::no_memory;
+  int32_t p = 0;  // face 4k + j is face j of the k-th selected element
+  for (int32_t e = 0; e < element_count; ++e) {
+    if (!selected(e)) continue;
+    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
+    for (const auto& corner : kFaceCorners) {
+      const SortedTriple t = sorted_triple(tet[corner[0]], tet[corner[1]], tet[corner[2]]);
+      filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p++};
+    }
+  }
+
+  int32_t begin = 0;
+  for (std::size_t v = 0; v < nodes; ++v) {
+    const int32_t end = first[v];
+    if (end - begin > 1) mark_shared_in_bucket(filed.get() + begin, end - begin, shared);
+    begin = end;
+  }
+  return Marking::made;
+}
+
+// The boundary faces, once marked: element by element in stored order, and
+// within an element in face order, each in the element's own node order.
+int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t* selection, int32_t faces,
+                      const uint8_t* shared, int32_t* face_count, std::unique_ptr<int32_t[]>* face_elements,
+                      std::unique_ptr<int32_t[]>* face_nodes) {
   int32_t boundary = 0;
   for (int32_t q = 0; q < faces; ++q) boundary += shared[q] == 0;
   if (boundary == 0) return 1;
@@ -179,10 +253,10 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
   auto nodes_out = allocate<int32_t>(3 * static_cast<std::size_t>(boundary));
   if (!elements_out || !nodes_out) return -1;
 
-  p = 0;
+  int32_t p = 0;
   std::size_t out = 0;
   for (int32_t e = 0; e < element_count; ++e) {
-    if (!selected(e)) continue;
+    if (selection != nullptr && selection[e] == 0) continue;
     const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
     for (const auto& corner : kFaceCorners) {
       if (!shared[p++]) {
@@ -198,6 +272,57 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
   *face_elements = std::move(elements_out);
   *face_nodes = std::move(nodes_out);
   return 1;
+}
+
+// Both ways mark a face exactly when another selected face has the same three
+// nodes, so they give the same boundary in the same order; the node sum is
+// taken only when asked for or when a node number cannot be a bucket.
+int32_t find_boundary(int32_t node_count, int32_t element_count, const int32_t* conn, const uint8_t* selection,
+                      bool by_smallest_node, int32_t* face_count, std::unique_ptr<int32_t[]>* face_elements,
+                      std::unique_ptr<int32_t[]>* face_nodes) {
+  if (face_count == nullptr || face_elements == nullptr || face_nodes == nullptr) return -1;
+  *face_count = 0;
+  face_elements->reset();
+  face_nodes->reset();
+  if (node_count < 1 || element_count < 1) return 1;
+  if (conn == nullptr) return -1;
+
+  int64_t m = element_count;
+  if (selection != nullptr) {
+    m = 0;
+    for (int32_t e = 0; e < element_count; ++e) m += selection[e] != 0;
+    if (m == 0) return -1;
+  }
+  // Face numbers and sort positions are int32, so 4m must be one.
+  if (m > std::numeric_limits<int32_t>::max() / 4) return -1;
+  const int32_t faces = static_cast<int32_t>(4 * m);
+
+  auto shared = allocate<uint8_t>(static_cast<std::size_t>(faces));
+  if (!shared) return -1;
+  std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
+  Marking marking = Marking::node_out_of_range;
+  if (by_smallest_node) marking = mark_by_smallest_node(node_count, conn, element_count, selection, faces, shared.get());
+  if (marking == Marking::node_out_of_range)
+    marking = mark_by_node_sum(conn, element_count, selection, faces, shared.get()) ? Marking::made
+                                                                                  : Marking::no_memory;
+  if (marking != Marking::made) return -1;
+  return list_boundary(conn, element_count, selection, faces, shared.get(), face_count, face_elements, face_nodes);
+}
+
+}  // namespace
+
+int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t* conn,
+                        const uint8_t* selection, int32_t* face_count,
+                        std::unique_ptr<int32_t[]>* face_elements,
+                        std::unique_ptr<int32_t[]>* face_nodes) {
+  return find_boundary(node_count, element_count, conn, selection, true, face_count, face_elements, face_nodes);
+}
+
+int32_t extract_surface_by_node_sum(int32_t node_count, int32_t element_count, const int32_t* conn,
+                                    const uint8_t* selection, int32_t* face_count,
+                                    std::unique_ptr<int32_t[]>* face_elements,
+                                    std::unique_ptr<int32_t[]>* face_nodes) {
+  return find_boundary(node_count, element_count, conn, selection, false, face_count, face_elements, face_nodes);
 }
 
 int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face) {

@@ -14,6 +14,15 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
                         std::unique_ptr<int32_t[]>* face_elements,
                         std::unique_ptr<int32_t[]>* face_nodes);
 
+// The same boundary, in the same order, found by one sort of all faces by the
+// sum of their nodes: the way extract_surface itself takes when a node number
+// lies outside 0..node_count-1. Callable on its own so that the two ways can
+// be compared.
+int32_t extract_surface_by_node_sum(int32_t node_count, int32_t element_count, const int32_t* conn,
+                                    const uint8_t* selection, int32_t* face_count,
+                                    std::unique_ptr<int32_t[]>* face_elements,
+                                    std::unique_ptr<int32_t[]>* face_nodes);
+
 // 1 when every node of `face` (three numbers) is matched by an entry of the
 // list, each entry counting once; 0 otherwise.
 int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face);

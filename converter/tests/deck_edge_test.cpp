@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "deck_capture.h"
@@ -18,6 +21,29 @@
 #include "model_file_builder.h"
 #include "solv.h"
 #include "test_support.h"
+
+// Array allocations made off the test's own thread (by the V2 deck writer's
+// boundary search) can be made to fail: while `g_fail_countdown` is 0 or
+// more, it counts down at each such nothrow allocation, and that allocation
+// fails when it reaches zero. The test thread sets it only while no search
+// runs. All array forms go to malloc and free so that they stay paired.
+namespace {
+const std::thread::id g_test_thread = std::this_thread::get_id();
+long g_fail_countdown = -1;
+}  // namespace
+
+void* operator new[](std::size_t size) {
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (std::this_thread::get_id() != g_test_thread && g_fail_countdown >= 0 && g_fail_countdown-- == 0)
+    return nullptr;
+  return std::malloc(size ? size : 1);
+}
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using model_file::build_binp;
 using test_support::deck_of;
@@ -361,6 +387,31 @@ TEST(DeckEdges, WriteFailureAtEveryRecord) {
       }
     }
   }
+}
+
+// The boundary search runs beside stages 1 to 3; each of its allocations,
+// made to fail in turn, ends the run where a failed search always has: after
+// "WRITE 3 COMPLETE", with stages 1 to 3 in the deck and nothing leaked (the
+// sanitizer build checks leaks).
+TEST(DeckEdges, BoundarySearchWithoutMemory) {
+  const Records stages123 = before(small_v2_records(), "KUKAN");
+  long k = 0;
+  for (;; ++k) {
+    g_fail_countdown = k;
+    const Conversion c = convert(small_v2_model());
+    const bool failed_one = g_fail_countdown < 0;
+    g_fail_countdown = -1;
+    if (!failed_one) {
+      EXPECT_EQ(c.result, 1);
+      EXPECT_EQ(c.log, kV2Success);
+      break;
+    }
+    SCOPED_TRACE(k);
+    EXPECT_EQ(c.result, -1);
+    EXPECT_EQ(c.deck, deck_of(stages123));
+    EXPECT_EQ(c.log, v2_log_through_stage(3) + log_of({"\n### ERROR!! Extract Surface Error !\n"}));
+  }
+  EXPECT_GE(k, 4);  // the working arrays and the two results
 }
 
 // A deck whose buffered records cannot reach the disk is not reported as

@@ -122,13 +122,18 @@ TEST(ReleaseBuffer, NullSlotAddressOrNullSlotChangesNothing) {
   EXPECT_EQ(faces, nullptr);
 }
 
-TEST(ReleaseModel, FreesEverythingAndKeepsTheCounts) {
+// The record read from a model file with every section filled.
+bool read_full_model(BinpModel& m) {
   test_support::ScratchDir dir;
   const std::string name = dir.file("full.binp");
   test_support::write_file(name, model_file::build_binp(model_file::full_model_file()));
-  BinpModel m;
   init_model(&m);
-  ASSERT_EQ(read_binp(name.c_str(), m), 1);
+  return read_binp(name.c_str(), m) == 1;
+}
+
+TEST(ReleaseModel, FreesEverythingAndKeepsTheCounts) {
+  BinpModel m;
+  ASSERT_TRUE(read_full_model(m));
   ASSERT_THAT(owned_arrays(m), ::testing::Not(IsEmpty()));
 
   release_model(&m);
@@ -157,6 +162,32 @@ TEST(ReleaseModel, TableCountWithoutTrussesFreesNoTable) {
   EXPECT_EQ(m.trussTables, nullptr);
   release_model(&m);
   EXPECT_EQ(m.nTrussTables, 0);
+  EXPECT_THAT(owned_arrays(m), IsEmpty());
+}
+
+// The early releases free their own blocks and nothing else.
+TEST(ReleaseModel, PartsFreeOnlyTheirOwnBlocks) {
+  BinpModel m;
+  ASSERT_TRUE(read_full_model(m));
+  std::vector<std::string> expected = owned_arrays(m);
+  ASSERT_GT(m.nTrussTables, 0);
+  ASSERT_TRUE(m.elementGroups[0].solidMembers);
+
+  release_truss_tables(&m);
+  std::erase(expected, "trussTableLen");
+  std::erase(expected, "trussTables");
+  EXPECT_EQ(owned_arrays(m), expected);
+  EXPECT_EQ(m.nTrussTables, 0);
+
+  const float velocity = m.elementGroups[0].velocity[0];
+  release_element_members(&m);
+  EXPECT_EQ(owned_arrays(m), expected);
+  for (int32_t g = 0; g < m.nElementGroups; ++g) {
+    EXPECT_EQ(m.elementGroups[g].solidMembers, nullptr);
+    EXPECT_EQ(m.elementGroups[g].shellMembers, nullptr);
+  }
+  EXPECT_EQ(m.elementGroups[0].velocity[0], velocity);
+  release_model(&m);
   EXPECT_THAT(owned_arrays(m), IsEmpty());
 }
 

@@ -492,7 +492,78 @@ TEST(ExtractSurface, GeneratedBlocksMatchIndependentCount) {
   }
 }
 
+// Tetrahedra of random nodes from a small range: many faces shared by two,
+// three or more elements, repeated nodes within an element.
+Block random_mesh(int32_t nodes, int32_t elements, std::mt19937& rng) {
+  Block b{nodes, {}};
+  std::uniform_int_distribution<int32_t> node(0, nodes - 1);
+  for (int32_t i = 0; i < 4 * elements; ++i) b.conn.push_back(node(rng));
+  return b;
+}
+
+Surface extract_by_node_sum(const Block& b, const std::vector<uint8_t>* selection) {
+  Surface s;
+  int32_t count = 0;
+  std::unique_ptr<int32_t[]> elements, nodes;
+  s.result = extract_surface_by_node_sum(b.node_count, static_cast<int32_t>(b.conn.size() / 4), b.conn.data(),
+                                         selection ? selection->data() : nullptr, &count, &elements, &nodes);
+  for (int32_t i = 0; i < count; ++i)
+    s.faces.push_back({elements[i], nodes[3 * i], nodes[3 * i + 1], nodes[3 * i + 2]});
+  return s;
+}
+
+// The faces filed by smallest node against the one sort of node sums and the
+// independent count: the same faces in the same order, with and without a
+// selection, on random meshes and on shuffled blocks.
+TEST(ExtractSurface, BothWaysGiveTheSameFaces) {
+  std::mt19937 rng(77);
+  struct Mesh {
+    const char* name;
+    Block block;
+  };
+  const Mesh meshes[] = {
+      {"random, 12 nodes", random_mesh(12, 3000, rng)},
+      {"random, 40 nodes", random_mesh(40, 5000, rng)},
+      {"random, 2000 nodes", random_mesh(2000, 4000, rng)},
+      {"shuffled block 9x7x5", make_block(9, 7, 5, rng)},
+      {"shuffled block 20x20x20", make_block(20, 20, 20, rng)},
+  };
+  for (const Mesh& m : meshes) {
+    SCOPED_TRACE(m.name);
+    std::vector<uint8_t> selection(m.block.conn.size() / 4);
+    for (auto& s : selection) s = rng() % 4 ? 1 : 0;
+    const std::vector<uint8_t>* const selections[] = {nullptr, &selection};
+    for (const std::vector<uint8_t>* sel : selections) {
+      const Surface by_node = extract(m.block.node_count, m.block.conn, sel);
+      const Surface by_sum = extract_by_node_sum(m.block, sel);
+      ASSERT_EQ(by_node.result, 1);
+      ASSERT_EQ(by_sum.result, 1);
+      EXPECT_EQ(by_node.faces, by_sum.faces);
+      EXPECT_EQ(by_node.faces, counted_boundary(m.block, sel));
+    }
+  }
+}
+
 }  // namespace
+
+// Node 0 in every element, the smallest node of 600000 faces: one bucket,
+// ordered by a sort, not pair by pair. The triangles opposite node 0 come two
+// or three times.
+TEST(ExtractSurface, OneNodeUnderAllFacesStaysFast) {
+  const int32_t elements = 200000;
+  Block b;
+  b.node_count = 3 * elements + 1;
+  for (int32_t e = 0; e < elements; ++e) {
+    int32_t t = e;
+    if (e % 10 == 1) t = e - 1;
+    if (e % 100 == 2) t = e - 2;
+    const int32_t tet[4] = {0, 3 * t + 1, 3 * t + 2, 3 * t + 3};
+    b.conn.insert(b.conn.end(), tet, tet + 4);
+  }
+  const Surface s = extract(b.node_count, b.conn);
+  ASSERT_EQ(s.result, 1);
+  EXPECT_EQ(s.faces, counted_boundary(b, nullptr));
+}
 
 // A contrived mesh whose first faces all have one node sum, as a single run of
 // equal keys: 200000 faces, in part the same triangle two or three times. Were
