@@ -9,11 +9,6 @@
 
 namespace {
 
-// The node order in which each face of a tetrahedron a, b, c, d is taken and
-// returned: (a, b, c), (a, c, d), (a, d, b), (b, d, c). Every edge runs one way
-// in one of its two faces and the other way in the other.
-constexpr int kFaceCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
-
 // The three node numbers of a face in ascending order: two faces are the same
 // triangle exactly when their sorted triples are equal.
 struct SortedTriple {

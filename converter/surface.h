@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <memory>
 
+// The node order in which each face of a tetrahedron a, b, c, d is taken and
+// returned: (a, b, c), (a, c, d), (a, d, b), (b, d, c). Every edge runs one way
+// in one of its two faces and the other way in the other.
+inline constexpr int kFaceCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
+
 // Finds the faces that no other selected tetrahedron has. `conn` holds four
 // 0-based node numbers per element; `selection` is one byte per element
 // (nonzero takes part) or null for all. On success (1) the outputs hold the

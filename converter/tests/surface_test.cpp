@@ -449,7 +449,6 @@ Block make_block(int32_t nx, int32_t ny, int32_t nz, std::mt19937& rng) {
 // The boundary by an independent count of each triangle among the selected
 // faces, listed in element order and face order.
 std::vector<Face> counted_boundary(const Block& b, const std::vector<uint8_t>* selection) {
-  static const int corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
   auto triangle = [](int32_t x, int32_t y, int32_t z) {
     std::array<uint64_t, 3> s = {uint64_t(x), uint64_t(y), uint64_t(z)};
     std::sort(s.begin(), s.end());
@@ -460,12 +459,12 @@ std::vector<Face> counted_boundary(const Block& b, const std::vector<uint8_t>* s
   std::unordered_map<uint64_t, int> uses;
   for (int32_t e = 0; e < elements; ++e)
     if (taken(e))
-      for (const auto& c : corners)
+      for (const auto& c : kFaceCorners)
         ++uses[triangle(b.conn[4 * e + c[0]], b.conn[4 * e + c[1]], b.conn[4 * e + c[2]])];
   std::vector<Face> faces;
   for (int32_t e = 0; e < elements; ++e)
     if (taken(e))
-      for (const auto& c : corners) {
+      for (const auto& c : kFaceCorners) {
         const int32_t x = b.conn[4 * e + c[0]], y = b.conn[4 * e + c[1]], z = b.conn[4 * e + c[2]];
         if (uses[triangle(x, y, z)] == 1) faces.push_back({e, x, y, z});
       }
