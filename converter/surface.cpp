@@ -109,11 +109,6 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-void swap_pairs(int32_t* keys, int32_t* carried, int32_t i, int32_t j) {
-  std::swap(keys[i], keys[j]);
-  std::swap(carried[i], carried[j]);
-}
-
 }  // namespace
 
 namespace {
@@ -369,94 +364,26 @@ int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {
   return 1;
 }
 
-namespace {
-
-// One Hoare partition of first..last around `pivot`: the left scan stops at
-// keys not below the pivot, the right scan at keys not above it, and the two
-// are exchanged until the scans cross. On return the keys at first..j are not
-// above the pivot and those at i..last not below it.
-//
-// The scans need no bounds of their own: the first pass meets the pivot key,
-// which stands in the range, from both sides, and after an exchange at i and j
-// the key now at j is not below the pivot and the one at i not above it, so
-// each later scan stops inside the range at the latest where the other scan
-// stopped before.
-//
-// Only the stopping keys are ever exchanged, and the n-th exchange pairs the
-// n-th stop from the left with the n-th stop from the right for as long as the
-// left one lies before the right one. So while the range is wide the stops are
-// found a block at a time, from keys no exchange has touched yet, without a
-// branch per key, and paired in order; the plain scans then go on from the
-// state after the last exchange and do the exchanges near the crossing.
-void partition_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last, int32_t pivot,
-                    int32_t& i_out, int32_t& j_out) {
-  constexpr int32_t kBlock = 64;
-  uint8_t left_stops[kBlock], right_stops[kBlock];
-  int32_t left_count = 0, left_next = 0, right_count = 0, right_next = 0;
-  int32_t left_base = 0, right_base = 0;
-  int32_t low = first, high = last;  // keys low..high have not been looked at
-  int32_t i = first, j = last;
-  bool exchanged = false;
-  for (;;) {
-    if (left_next == left_count) {
-      if (high - low + 1 < kBlock) break;
-      left_base = low;
-      left_count = left_next = 0;
-      for (int32_t o = 0; o < kBlock; ++o) {
-        left_stops[left_count] = static_cast<uint8_t>(o);
-        left_count += !(keys[low + o] < pivot);
-      }
-      low += kBlock;
-    }
-    if (right_next == right_count) {
-      if (high - low + 1 < kBlock) break;
-      right_base = high;
-      right_count = right_next = 0;
-      for (int32_t o = 0; o < kBlock; ++o) {
-        right_stops[right_count] = static_cast<uint8_t>(o);
-        right_count += !(pivot < keys[high - o]);
-      }
-      high -= kBlock;
-    }
-    const int32_t pairs = std::min(left_count - left_next, right_count - right_next);
-    for (int32_t n = 0; n < pairs; ++n)
-      swap_pairs(keys, carried, left_base + left_stops[left_next + n], right_base - right_stops[right_next + n]);
-    if (pairs > 0) {
-      left_next += pairs;
-      right_next += pairs;
-      i = left_base + left_stops[left_next - 1] + 1;
-      j = right_base - right_stops[right_next - 1] - 1;
-      exchanged = true;
-    }
-  }
-
-  if (!exchanged || i <= j) {
-    for (;;) {
-      while (keys[i] < pivot) ++i;
-      while (pivot < keys[j]) --j;
-      if (i > j) break;
-      swap_pairs(keys, carried, i, j);
-      ++i;
-      --j;
-      if (i > j) break;
-    }
-  }
-  i_out = i;
-  j_out = j;
-}
-
-}  // namespace
-
-// Partitions around the key read once from the middle position. Of the two
-// parts left, the smaller is sorted by a recursive call and the larger by the
-// next pass of the loop, so the depth stays below log2 of the count. The parts
-// are disjoint and each is sorted the same way whichever goes first, so the
-// order of the two sorts does not change the result.
+// The plain middle-pivot form. The pivot key is read once from the middle
+// position; the left scan stops at keys not below it, the right scan at keys
+// not above it, and the pairs they stop at are exchanged until the scans
+// cross. Of the two parts left, the smaller is sorted by a recursive call and
+// the larger by the next pass of the loop, so the depth stays below log2 of the
+// count. The parts are disjoint and each is sorted the same way whichever goes
+// first, so the order of the two sorts does not change the result.
 void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last) {
   while (first < last) {
     const int32_t pivot = keys[(static_cast<int64_t>(first) + last) / 2];
-    int32_t i, j;
-    partition_keys(keys, carried, first, last, pivot, i, j);
+    int32_t i = first, j = last;
+    do {
+      while (keys[i] < pivot && i < last) ++i;
+      while (pivot < keys[j] && j > first) --j;
+      if (i > j) break;
+      std::swap(keys[i], keys[j]);
+      std::swap(carried[i], carried[j]);
+      ++i;
+      --j;
+    } while (i <= j);
 
     const bool left = first < j, right = i < last;
     if (left && right) {

@@ -32,9 +32,18 @@ int32_t extract_surface_by_node_sum(int32_t node_count, int32_t element_count, c
 // list, each entry counting once; 0 otherwise.
 int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face);
 
+// The key sort of faces by node sum, each key carrying one integer, with its
+// exact order of equal keys: the first (count - 1) / 2 pairs are sorted apart
+// and merged in, first on equal keys. Only the surface tests use these, and
+// hold that order. No conversion path calls them: both ways of extract_surface
+// mark the same faces whatever order equal keys take, and the node-sum way
+// sorts with std::sort, because a quicksort around the middle key takes time
+// growing as the square of the count on a crafted key order.
+//
 // Sorts `count` (key, carried value) pairs ascending by key; 1, or -1 when the
 // scratch memory cannot be had (the arrays are then unchanged).
 int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count);
 
-// Sorts positions first to last (inclusive) ascending by key.
+// Sorts positions first to last (inclusive) ascending by key, by a quicksort
+// around the middle key whose depth stays below log2 of the count.
 void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last);
