@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "face_index.h"
 #include "surface.h"
 
 namespace {

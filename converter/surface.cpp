@@ -315,18 +315,6 @@ int32_t extract_surface_by_node_sum(int32_t node_count, int32_t element_count, c
   return find_boundary(node_count, element_count, conn, selection, false, face_count, face_elements, face_nodes);
 }
 
-int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face) {
-  if (list_count <= 0 || node_list == nullptr || face == nullptr) return 0;
-  int32_t matches = 0;
-  for (int32_t i = 0; i < list_count; ++i) {
-    const int32_t node = node_list[i];
-    if (node == face[0] || node == face[1] || node == face[2]) {
-      if (++matches == 3) return 1;
-    }
-  }
-  return 0;
-}
-
 int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {
   if (count < 2) return 1;  // nothing to order
   int32_t h = (count - 1) / 2;

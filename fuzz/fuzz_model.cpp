@@ -32,7 +32,6 @@
 
 #include "binp_reader.h"
 #include "deck_channel.h"
-#include "face_index.h"
 #include "fuzz_support.h"
 #include "model.h"
 #include "model_file_builder.h"

@@ -1,5 +1,5 @@
-// Boundary faces of tetrahedral meshes, the node-list test of a face, and the
-// key sort with its exact order of equal keys.
+// Boundary faces of tetrahedral meshes, and the key sort with its exact order
+// of equal keys.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -196,32 +196,6 @@ TEST(ExtractSurface, EveryAllocationFailureIsAFailure) {
     }
     EXPECT_GE(k, 5);  // three working arrays, two results
   }
-}
-
-// --- face_in_node_list -------------------------------------------------------
-
-TEST(FaceInNodeList, EachEntryCountsOnce) {
-  struct Row {
-    std::vector<int32_t> list;
-    std::array<int32_t, 3> face;
-    int32_t covered;
-  };
-  const Row rows[] = {
-      {{5, 7, 9}, {9, 5, 7}, 1},
-      {{1, 9, 2, 7, 3, 5}, {9, 5, 7}, 1},
-      // a repeated entry counts each time it stands in the list
-      {{5, 5, 5}, {5, 6, 7}, 1},
-      {{5, 7}, {5, 6, 7}, 0},
-      {{5, 7}, {9, 5, 7}, 0},
-      // one entry matching two equal face nodes still counts once
-      {{5, 6}, {5, 5, 6}, 0},
-      {{}, {0, 0, 0}, 0},
-  };
-  for (const Row& r : rows)
-    EXPECT_EQ(face_in_node_list(static_cast<int32_t>(r.list.size()), r.list.data(), r.face.data()),
-              r.covered);
-  const int32_t list[3] = {1, 2, 3}, face[3] = {1, 2, 3};
-  EXPECT_EQ(face_in_node_list(-3, list, face), 0);
 }
 
 // --- sort_face_keys and quicksort_keys ---------------------------------------
