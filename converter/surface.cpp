@@ -109,9 +109,19 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-}  // namespace
-
-namespace {
+// Calls visit(e, p, a, b, c) for every face of the selected elements, in
+// element order and face order: face p = 4k + j is face j of the k-th
+// selected element, e its index in the full array, a, b, c its nodes in the
+// element's own order.
+template <typename Visit>
+void for_each_selected_face(const int32_t* conn, int32_t element_count, const uint8_t* selection, Visit visit) {
+  int32_t p = 0;
+  for (int32_t e = 0; e < element_count; ++e) {
+    if (selection != nullptr && selection[e] == 0) continue;
+    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
+    for (const auto& corner : kFaceCorners) visit(e, p++, tet[corner[0]], tet[corner[1]], tet[corner[2]]);
+  }
+}
 
 // Marks the shared faces by one sort of all faces by node sum, then a scan of
 // each run of equal sums. Takes any node numbers. false when the working
@@ -122,18 +132,10 @@ bool mark_by_node_sum(const int32_t* conn, int32_t element_count, const uint8_t*
   auto pairs = allocate<uint64_t>(static_cast<std::size_t>(faces));
   if (!triples || !pairs) return false;
 
-  // Face 4k + j is face j of the k-th selected element.
-  int32_t p = 0;
-  for (int32_t e = 0; e < element_count; ++e) {
-    if (selection != nullptr && selection[e] == 0) continue;
-    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) {
-      const int32_t a = tet[corner[0]], b = tet[corner[1]], c = tet[corner[2]];
-      triples[p] = sorted_triple(a, b, c);
-      pairs[p] = key_pair(face_key(a, b, c), p);
-      ++p;
-    }
-  }
+  for_each_selected_face(conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
+    triples[p] = sorted_triple(a, b, c);
+    pairs[p] = key_pair(face_key(a, b, c), p);
+  });
 
   // The marks depend only on which faces share a key, not on the order the
   // sort leaves equal keys in, so any sort by key gives the same boundary;
@@ -198,9 +200,8 @@ Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t e
   if (!first) return Marking::no_memory;
   std::memset(first.get(), 0, sizeof(int32_t) * (nodes + 1));
   const auto limit = static_cast<uint32_t>(node_count);
-  auto selected = [selection](int32_t e) { return selection == nullptr || selection[e] != 0; };
   for (int32_t e = 0; e < element_count; ++e) {
-    if (!selected(e)) continue;
+    if (selection != nullptr && selection[e] == 0) continue;
     const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
     if ((static_cast<uint32_t>(tet[0]) >= limit) | (static_cast<uint32_t>(tet[1]) >= limit) |
         (static_cast<uint32_t>(tet[2]) >= limit) | (static_cast<uint32_t>(tet[3]) >= limit))
@@ -211,15 +212,10 @@ Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t e
 
   auto filed = allocate<NodeFace>(static_cast<std::size_t>(faces));
   if (!filed) return Marking::no_memory;
-  int32_t p = 0;  // face 4k + j is face j of the k-th selected element
-  for (int32_t e = 0; e < element_count; ++e) {
-    if (!selected(e)) continue;
-    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) {
-      const SortedTriple t = sorted_triple(tet[corner[0]], tet[corner[1]], tet[corner[2]]);
-      filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p++};
-    }
-  }
+  for_each_selected_face(conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
+    const SortedTriple t = sorted_triple(a, b, c);
+    filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p};
+  });
 
   int32_t begin = 0;
   for (std::size_t v = 0; v < nodes; ++v) {
@@ -243,21 +239,15 @@ int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t*
   auto nodes_out = allocate<int32_t>(3 * static_cast<std::size_t>(boundary));
   if (!elements_out || !nodes_out) return -1;
 
-  int32_t p = 0;
   std::size_t out = 0;
-  for (int32_t e = 0; e < element_count; ++e) {
-    if (selection != nullptr && selection[e] == 0) continue;
-    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) {
-      if (!shared[p++]) {
-        elements_out[out] = e;
-        nodes_out[3 * out] = tet[corner[0]];
-        nodes_out[3 * out + 1] = tet[corner[1]];
-        nodes_out[3 * out + 2] = tet[corner[2]];
-        ++out;
-      }
-    }
-  }
+  for_each_selected_face(conn, element_count, selection, [&](int32_t e, int32_t p, int32_t a, int32_t b, int32_t c) {
+    if (shared[p]) return;
+    elements_out[out] = e;
+    nodes_out[3 * out] = a;
+    nodes_out[3 * out + 1] = b;
+    nodes_out[3 * out + 2] = c;
+    ++out;
+  });
   *face_count = boundary;
   *face_elements = std::move(elements_out);
   *face_nodes = std::move(nodes_out);
