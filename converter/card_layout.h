@@ -11,6 +11,10 @@
 // Records are exactly as long as their fields; the CR LF is the channel's.
 // A 1PE15.8 may drop its comma; blanks between items are ignored; a doubled
 // quote inside a literal is one quote.
+//
+// Parsing is in card_layout_parse.cpp, writing in card_layout_write.cpp (its
+// I and E fields by card_fields.h, which the compiled layouts of
+// compiled_layout.h share), reading in card_layout_read.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,16 +38,6 @@ struct CardValue {
   CardValue(double v) : kind(Kind::f64), d(v) {}
   CardValue(std::string_view v) : kind(Kind::text), text(v) {}
   CardValue(const char* v) : CardValue(std::string_view(v)) {}
-};
-
-// One item of a parsed layout (repeats are expanded when parsing).
-struct LayoutItem {
-  enum class Kind : uint8_t { literal, integer, exponent, fixed, skip, alpha };
-  Kind kind = Kind::literal;
-  bool scaled = false;  // exponent: a 1P stands before it in the layout
-  int32_t width = 0;    // columns taken
-  int32_t digits = 0;   // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
-  std::string literal;  // literal: its text
 };
 
 class Layout {
@@ -77,21 +71,23 @@ class Layout {
 
   std::size_t record_length() const { return length_; }
   std::size_t field_count() const { return fields_; }
-  const std::vector<LayoutItem>& items() const { return items_; }
 
  private:
-  // A data field as the formatter needs it: its kind and where it starts.
+  // A data field as writing and reading need it: its kind, its numbers from
+  // the notation and where it starts. Literals and TRn live only in the blank
+  // record; a 1P only in the `scaled` of the E fields after it.
   struct Field {
-    LayoutItem::Kind kind;
-    bool scaled;
-    int32_t width;
-    int32_t digits;
+    enum class Kind : uint8_t { integer, exponent, fixed, alpha };
+    Kind kind;
+    bool scaled;     // exponent: a 1P stands before it in the layout
+    int32_t width;   // columns taken
+    int32_t digits;  // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
     std::size_t column;  // 0-based start in the record
   };
 
+  // Aborts with a message naming the layout.
   [[noreturn]] void fault(std::string_view what) const;
 
-  std::vector<LayoutItem> items_;
   std::vector<Field> data_;  // the data fields in order
   std::string blank_record_;  // literals in place, blanks elsewhere
   std::size_t length_ = 0;
