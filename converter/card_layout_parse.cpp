@@ -227,6 +227,7 @@ class Parser {
 
 Layout::Layout(std::string_view notation) : notation_(notation) {
   std::vector<Token> tokens = Parser(notation).parse();
+  // A 1P holds for the E fields after it, to the layout's end.
   std::vector<Item> items;
   bool scaled = false;
   for (Token& t : tokens) {
@@ -242,6 +243,7 @@ Layout::Layout(std::string_view notation) : notation_(notation) {
     items.push_back(std::move(item));
   }
   if (items.empty()) fault("no items");
+  // Literals and TRn columns go into the blank record, data fields are kept.
   for (const Item& item : items) {
     const std::size_t column = blank_record_.size();
     if (item.kind == Item::Kind::literal) {
