@@ -6,7 +6,7 @@
 #include <new>
 
 #include "cards.h"
-#include "deck_writer.h"
+#include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "cards.h"
-#include "deck_writer.h"
+#include "deck_steps.h"
 #include "face_index.h"
 #include "log.h"
 #include "solv.h"

@@ -1,4 +1,4 @@
-#include "deck_writer.h"
+#include "deck_steps.h"
 
 #include "binp_reader.h"
 #include "cards.h"
