@@ -66,6 +66,18 @@ bool write_end_and_close() {
   return !end.failed() && failure_flag == 0;
 }
 
+void write_shared_control_cards(CardGroup& group, const ControlBlock& c) {
+  group.card([&](int32_t& f) {
+    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
+                     c.prpl2Int1, f);
+  });
+  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
+  group.card([&](int32_t& f) {
+    const float zero = 0.0f;
+    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
+  });
+}
+
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
                        const LoadGroup& load, int32_t load_number, int32_t third) {
   group.card([&](int32_t& f) { write_card_nload(load_number, load.nCurve, third, f); });

@@ -71,6 +71,11 @@ int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* 
 // flush failed, so the deck is incomplete.
 bool write_end_and_close();
 
+// The control cards both generations write alike after their own CNTRL
+// group: PRPLT with PRPL2, CNTLP, and CNTPR with the constants 0, 2 and six
+// zeros.
+void write_shared_control_cards(CardGroup& group, const ControlBlock& c);
+
 // The load-curve cards of one group: NLOAD with `third` as its item count,
 // then TBLLD with the curve narrowed to single precision.
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,

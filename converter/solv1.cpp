@@ -1,6 +1,7 @@
-// The V1 deck: mesh, control and property cards (group 1), interval, load
-// and link cards (group 2), contact cards (group 3), END (group 4); each
-// group's failures are tested at its check point.
+// The V1 deck: mesh, control and property cards, tested at check point 1;
+// interval, load and link cards, tested at check point 2; contact cards
+// (check point 3); END (check point 4). Each check point ends the deck as a
+// failure when a card since the one before failed.
 
 #include <memory>
 #include <new>
@@ -24,8 +25,7 @@ bool acceptable_for_v1(const BinpModel& model) {
   return true;
 }
 
-void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
-  const ControlBlock& c = m.controlBlock;
+void write_mesh_cards(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
   group.card([&](int32_t& f) { write_card_title1(f); });
   group.card([&](int32_t& f) { write_card_node(m.nNodes, m.nodeXyz.get(), f); });
   group.card([&](int32_t& f) { write_card_cntel3(m.nSolid, m.nShell, m.nGapV1, f); });
@@ -40,7 +40,9 @@ void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_fl
       write_card_gap1(preceding, m.nGapV1, m.gapV1Nodes.get(), m.gapV1Value.get(),
                       m.gapV1Vector.get(), f);
     });
+}
 
+void write_control_cards(CardGroup& group, const ControlBlock& c) {
   const int32_t int2_plus1 = static_cast<int32_t>(static_cast<uint32_t>(c.cntrlInt2) + 1u);
   const float real1 = static_cast<float>(c.cntrlReal1);
   const float int7 = static_cast<float>(c.cntrlInt7);
@@ -53,16 +55,10 @@ void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_fl
                       c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, cntr3_456, cntr3_123,
                       c.cntr3Int7, c.cntr3Int8, f);
   });
-  group.card([&](int32_t& f) {
-    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
-                     c.prpl2Int1, f);
-  });
-  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
-  group.card([&](int32_t& f) {
-    const float zero = 0.0f;
-    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
-  });
+  write_shared_control_cards(group, c);
+}
 
+void write_property_cards(CardGroup& group, const BinpModel& m) {
   const auto& x = m.solidExtra;
   group.card([&](int32_t& f) {
     write_card_propt_solid1(m.nSolid, m.solidAttr1.get(), m.solidAttr2.get(), x[0].get(),
@@ -83,7 +79,9 @@ void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_fl
     });
 }
 
-void write_group2(CardGroup& group, const BinpModel& m) {
+// Every load group is numbered; kind 0 gets FORCE cards, any other kind DISP
+// cards (the model check leaves no pressure or directional group with items).
+void write_load_cards(CardGroup& group, const BinpModel& m) {
   SingleCopy kukan, times, values;
   const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
   group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
@@ -96,7 +94,6 @@ void write_group2(CardGroup& group, const BinpModel& m) {
     if (load.kind == 0) write_force_cards(group, load);
     else write_disp_cards(group, load);
   }
-  write_link_cards(group, m);
 }
 
 }  // namespace
@@ -110,21 +107,24 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
   std::unique_ptr<int32_t[]> rubber_flag(new (std::nothrow) int32_t[model.nSolid]());
   if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
 
-  CardGroup group1;
-  write_group1(group1, model, rubber_flag.get());
+  CardGroup check1;
+  write_mesh_cards(check1, model, rubber_flag.get());
+  write_control_cards(check1, model.controlBlock);
+  write_property_cards(check1, model);
   rubber_flag.reset();
-  if (group1.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check1.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup group2;
-  write_group2(group2, model);
-  if (group2.failed()) return abandon_deck(model, log_name, kWriteError);
+  CardGroup check2;
+  write_load_cards(check2, model);
+  write_link_cards(check2, model);
+  if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup group3;
+  CardGroup check3;
   if (model.hasBodies != 0)
-    write_contact_cards(group3, model, [](const BinpModel& m, int32_t p, int32_t& f) {
+    write_contact_cards(check3, model, [](const BinpModel& m, int32_t p, int32_t& f) {
       write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
     });
-  if (group3.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check3.failed()) return abandon_deck(model, log_name, kWriteError);
 
   if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
   release_model(&model);
