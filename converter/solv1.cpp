@@ -3,8 +3,8 @@
 // (check point 3); END (check point 4). Each check point ends the deck as a
 // failure when a card since the one before failed.
 
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "cards.h"
 #include "deck_steps.h"
@@ -23,6 +23,38 @@ bool acceptable_for_v1(const BinpModel& model) {
     if ((load.kind == 2 || load.kind == 3) && load.nItems > 0) return false;
   }
   return true;
+}
+
+// What the V1 deck never prints: the property arrays 10 and 11 and the V2
+// gaps, trusses, element groups and body pair values. Freed right after the
+// read, so that the deck's own memory does not come on top of them.
+void release_unprinted(BinpModel& m) {
+  for (int k : {10, 11}) {
+    release_buffer(&m.solidExtra[k]);
+    release_buffer(&m.shellExtra[k]);
+  }
+  release_buffer(&m.gapV2Data);
+  release_buffer(&m.gapV2Value1);
+  release_buffer(&m.gapV2Value2);
+  release_buffer(&m.trussTableNo);
+  release_buffer(&m.trussNodes);
+  release_truss_tables(&m);
+  release_buffer(&m.elementGroups);
+  release_buffer(&m.bodyPairValue1);
+  release_buffer(&m.bodyPairValue2);
+}
+
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// The all-zero rubber flags from calloc: the pages that are only read stay
+// unbacked, so the flags cost next to no memory. With no solids the array is
+// still made (one entry), so that its creation does not fail.
+std::unique_ptr<int32_t[], FreeDeleter> zero_rubber_flags(int32_t n_solid) {
+  const std::size_t count = n_solid > 0 ? static_cast<std::size_t>(n_solid) : 1;
+  return std::unique_ptr<int32_t[], FreeDeleter>(
+      static_cast<int32_t*>(std::calloc(count, sizeof(int32_t))));
 }
 
 void write_mesh_cards(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
@@ -102,9 +134,10 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
   if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v1)) return -1;
+  release_unprinted(model);
   if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
 
-  std::unique_ptr<int32_t[]> rubber_flag(new (std::nothrow) int32_t[model.nSolid]());
+  auto rubber_flag = zero_rubber_flags(model.nSolid);
   if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
 
   CardGroup check1;
