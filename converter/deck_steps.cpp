@@ -78,6 +78,13 @@ void write_shared_control_cards(CardGroup& group, const ControlBlock& c) {
   });
 }
 
+void write_kukan_and_ngld(CardGroup& group, const BinpModel& model) {
+  SingleCopy kukan;
+  const float* kukan_values = kukan.of(model.kukanValue, model.nKukan);
+  group.card([&](int32_t& f) { write_card_kukan(model.nKukan, kukan_values, model.kukanInt, f); });
+  group.card([&](int32_t& f) { write_card_ngld(model.nLoadGroups, f); });
+}
+
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
                        const LoadGroup& load, int32_t load_number, int32_t third) {
   group.card([&](int32_t& f) { write_card_nload(load_number, load.nCurve, third, f); });

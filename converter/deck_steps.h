@@ -81,6 +81,26 @@ void write_shared_control_cards(CardGroup& group, const ControlBlock& c);
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
                        const LoadGroup& load, int32_t load_number, int32_t third);
 
+// KUKAN with the interval values narrowed to single precision, then NGLD.
+void write_kukan_and_ngld(CardGroup& group, const BinpModel& model);
+
+// The interval and load cards: KUKAN and NGLD, then, per load group in model
+// order, group_cards(load, header) with the generation's cards of the group.
+// header(third) numbers the group (1, 2, 3, ... over the groups that call
+// it) and writes its load-curve cards with `third` as NLOAD's item count.
+template <class GroupCards>
+void write_interval_and_load_cards(CardGroup& group, const BinpModel& model, GroupCards group_cards) {
+  write_kukan_and_ngld(group, model);
+  SingleCopy times, values;
+  int32_t load_number = 0;
+  for (int32_t g = 0; g < model.nLoadGroups && !group.write_failed(); ++g) {
+    const LoadGroup& load = model.loadGroups[g];
+    group_cards(load, [&](int32_t third) {
+      write_load_header(group, times, values, load, ++load_number, third);
+    });
+  }
+}
+
 // FORCE cards of a kind-0 group, DISP cards of a kind-1 group.
 void write_force_cards(CardGroup& group, const LoadGroup& load);
 void write_disp_cards(CardGroup& group, const LoadGroup& load);

@@ -114,18 +114,11 @@ void write_property_cards(CardGroup& group, const BinpModel& m) {
 // Every load group is numbered; kind 0 gets FORCE cards, any other kind DISP
 // cards (the model check leaves no pressure or directional group with items).
 void write_load_cards(CardGroup& group, const BinpModel& m) {
-  SingleCopy kukan, times, values;
-  const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
-  group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
-  group.card([&](int32_t& f) { write_card_ngld(m.nLoadGroups, f); });
-  int32_t load_number = 0;
-  for (int32_t g = 0; g < m.nLoadGroups && !group.write_failed(); ++g) {
-    const LoadGroup& load = m.loadGroups[g];
-    ++load_number;
-    write_load_header(group, times, values, load, load_number, load.nItems);
+  write_interval_and_load_cards(group, m, [&](const LoadGroup& load, auto header) {
+    header(load.nItems);
     if (load.kind == 0) write_force_cards(group, load);
     else write_disp_cards(group, load);
-  }
+  });
 }
 
 }  // namespace

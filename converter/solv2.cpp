@@ -261,25 +261,19 @@ void release_properties(BinpModel& m) {
 }
 
 void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
-  SingleCopy kukan, times, values;
-  const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
-  group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
-  group.card([&](int32_t& f) { write_card_ngld(m.nLoadGroups, f); });
-  int32_t load_number = 0;
-  for (int32_t g = 0; g < m.nLoadGroups && !group.write_failed(); ++g) {
-    const LoadGroup& load = m.loadGroups[g];
+  write_interval_and_load_cards(group, m, [&](const LoadGroup& load, auto header) {
     switch (load.kind) {
       case 0:
-        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        header(load.nItems);
         write_force_cards(group, load);
         break;
       case 1:
-        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        header(load.nItems);
         write_disp_cards(group, load);
         break;
       case 2: {
         const int32_t selected = faces.index.select(load.nItems, load.itemNodes.get(), faces.selection.get());
-        write_load_header(group, times, values, load, ++load_number, selected);
+        header(selected);
         const float pressure = load.itemValues[0][0];
         for (int32_t k = 0; k < selected && !group.write_failed(); ++k) {
           const int32_t* face = &faces.nodes[3 * faces.selection[k]];
@@ -288,7 +282,7 @@ void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces
         break;
       }
       case 3:
-        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        header(load.nItems);
         for (int32_t i = 0; i < load.nItems && !group.write_failed(); ++i)
           group.card([&](int32_t& f) {
             write_card_dirfc(load.itemNodes[i], load.dirA, load.dirB, load.itemValues[0][i], f);
@@ -299,7 +293,7 @@ void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces
         group.count_failure();
         break;
     }
-  }
+  });
 }
 
 void write_link_and_velocity_cards(CardGroup& group, const BinpModel& m) {
