@@ -68,15 +68,13 @@ void write_card_node(const int32_t& n, const float* xyz, int32_t& failure_flag) 
 void write_card_cntel3(const int32_t& n_solid, const int32_t& n_shell, const int32_t& n_gap,
                        int32_t& failure_flag) {
   static const Layout cntel("'CNTEL',3I10");
-  failure_flag = 0;
-  if (!deck_write(cntel, n_solid, n_shell, n_gap)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntel, n_solid, n_shell, n_gap);
 }
 
 void write_card_cntel5(const int32_t& n_solid, const int32_t& n_shell, const int32_t& n_gap,
                        const int32_t& n_rubb, const int32_t& n_truss, int32_t& failure_flag) {
   static const Layout cntel("'CNTEL',5I10");
-  failure_flag = 0;
-  if (!deck_write(cntel, n_solid, n_shell, n_gap, n_rubb, n_truss)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntel, n_solid, n_shell, n_gap, n_rubb, n_truss);
 }
 
 void write_card_solid(const int32_t& n, const int32_t* rubber_flag, const int32_t* conn,
