@@ -123,6 +123,13 @@ void deck_write_card(int32_t& failure_flag, const Layout& layout, const V&... va
   if (!deck_write(layout, values...)) deck_fail(failure_flag);
 }
 
+// A card of `count` records by deck_write_each, with the same flag.
+template <class One>
+void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t longest, const One& one) {
+  failure_flag = 0;
+  if (!deck_write_each(count, longest, one)) deck_fail(failure_flag);
+}
+
 // Test seam: a record write fails as a full disk would. While the channel is
 // closed, the k-th record write (1-based) after the next open fails; while it
 // is open, the k-th record write from now on. It holds for one deck: the
