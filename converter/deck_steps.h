@@ -122,3 +122,14 @@ void write_contact_cards(CardGroup& group, const BinpModel& model, PairCard pair
   for (int32_t p = 0; p < model.nBodyPairs && !group.write_failed(); ++p)
     group.card([&](int32_t& f) { pair_card(model, p, f); });
 }
+
+// Check points 3 and 4: the contact section when the model has one (its CBODY
+// cards by pair_card), then END and the close of the deck. false when a card
+// or the close failed: the deck is incomplete.
+template <class PairCard>
+bool write_contact_and_end(const BinpModel& model, PairCard pair_card) {
+  CardGroup contact;
+  if (model.hasBodies != 0) write_contact_cards(contact, model, pair_card);
+  if (contact.failed()) return false;
+  return write_end_and_close();
+}

@@ -145,14 +145,10 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
   write_link_cards(check2, model);
   if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup check3;
-  if (model.hasBodies != 0)
-    write_contact_cards(check3, model, [](const BinpModel& m, int32_t p, int32_t& f) {
-      write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
-    });
-  if (check3.failed()) return abandon_deck(model, log_name, kWriteError);
-
-  if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
+  const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
+    write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
+  });
+  if (!ended) return abandon_deck(model, log_name, kWriteError);
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
   return 1;

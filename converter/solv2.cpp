@@ -360,15 +360,11 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   release_buffer(&model.elementGroups);
   if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup check3;
-  if (model.hasBodies != 0)
-    write_contact_cards(check3, model, [](const BinpModel& m, int32_t p, int32_t& f) {
-      write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
-                        m.bodyPairValue2[p], f);
-    });
-  if (check3.failed()) return abandon_deck(model, log_name, kWriteError);
-
-  if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
+  const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
+    write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
+                      m.bodyPairValue2[p], f);
+  });
+  if (!ended) return abandon_deck(model, log_name, kWriteError);
   log_message(log_name, "WRITE 5 COMPLETE\n");
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
