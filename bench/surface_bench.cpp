@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "face_index.h"
 #include "surface.h"
 
 namespace {
@@ -80,12 +79,11 @@ struct FaceKeys {
 };
 
 FaceKeys face_keys(const Block& b) {
-  static const int corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
   FaceKeys keys;
   keys.sums.reserve(b.conn.size());
   keys.triples.reserve(b.conn.size());
   for (std::size_t e = 0; e < b.conn.size(); e += 4)
-    for (const auto& c : corners) {
+    for (const auto& c : kFaceCorners) {
       std::array<uint64_t, 3> t = {uint64_t(b.conn[e + c[0]]), uint64_t(b.conn[e + c[1]]),
                                    uint64_t(b.conn[e + c[2]])};
       keys.sums.push_back((t[0] + t[1] + t[2]) << 32 | keys.sums.size());

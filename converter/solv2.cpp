@@ -17,7 +17,6 @@
 
 #include "cards.h"
 #include "deck_steps.h"
-#include "face_index.h"
 #include "log.h"
 #include "solv.h"
 #include "surface.h"

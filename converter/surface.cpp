@@ -9,11 +9,6 @@
 
 namespace {
 
-// The node order in which each face of a tetrahedron a, b, c, d is taken and
-// returned: (a, b, c), (a, c, d), (a, d, b), (b, d, c). Every edge runs one way
-// in one of its two faces and the other way in the other.
-constexpr int kFaceCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
-
 // The three node numbers of a face in ascending order: two faces are the same
 // triangle exactly when their sorted triples are equal.
 struct SortedTriple {
@@ -114,14 +109,19 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-void swap_pairs(int32_t* keys, int32_t* carried, int32_t i, int32_t j) {
-  std::swap(keys[i], keys[j]);
-  std::swap(carried[i], carried[j]);
+// Calls visit(e, p, a, b, c) for every face of the selected elements, in
+// element order and face order: face p = 4k + j is face j of the k-th
+// selected element, e its index in the full array, a, b, c its nodes in the
+// element's own order.
+template <typename Visit>
+void for_each_selected_face(const int32_t* conn, int32_t element_count, const uint8_t* selection, Visit visit) {
+  int32_t p = 0;
+  for (int32_t e = 0; e < element_count; ++e) {
+    if (selection != nullptr && selection[e] == 0) continue;
+    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
+    for (const auto& corner : kFaceCorners) visit(e, p++, tet[corner[0]], tet[corner[1]], tet[corner[2]]);
+  }
 }
-
-}  // namespace
-
-namespace {
 
 // Marks the shared faces by one sort of all faces by node sum, then a scan of
 // each run of equal sums. Takes any node numbers. false when the working
@@ -132,18 +132,10 @@ bool mark_by_node_sum(const int32_t* conn, int32_t element_count, const uint8_t*
   auto pairs = allocate<uint64_t>(static_cast<std::size_t>(faces));
   if (!triples || !pairs) return false;
 
-  // Face 4k + j is face j of the k-th selected element.
-  int32_t p = 0;
-  for (int32_t e = 0; e < element_count; ++e) {
-    if (selection != nullptr && selection[e] == 0) continue;
-    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) {
-      const int32_t a = tet[corner[0]], b = tet[corner[1]], c = tet[corner[2]];
-      triples[p] = sorted_triple(a, b, c);
-      pairs[p] = key_pair(face_key(a, b, c), p);
-      ++p;
-    }
-  }
+  for_each_selected_face(conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
+    triples[p] = sorted_triple(a, b, c);
+    pairs[p] = key_pair(face_key(a, b, c), p);
+  });
 
   // The marks depend only on which faces share a key, not on the order the
   // sort leaves equal keys in, so any sort by key gives the same boundary;
@@ -208,9 +200,8 @@ Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t e
   if (!first) return Marking::no_memory;
   std::memset(first.get(), 0, sizeof(int32_t) * (nodes + 1));
   const auto limit = static_cast<uint32_t>(node_count);
-  auto selected = [selection](int32_t e) { return selection == nullptr || selection[e] != 0; };
   for (int32_t e = 0; e < element_count; ++e) {
-    if (!selected(e)) continue;
+    if (selection != nullptr && selection[e] == 0) continue;
     const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
     if ((static_cast<uint32_t>(tet[0]) >= limit) | (static_cast<uint32_t>(tet[1]) >= limit) |
         (static_cast<uint32_t>(tet[2]) >= limit) | (static_cast<uint32_t>(tet[3]) >= limit))
@@ -221,15 +212,10 @@ Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t e
 
   auto filed = allocate<NodeFace>(static_cast<std::size_t>(faces));
   if (!filed) return Marking::no_memory;
-  int32_t p = 0;  // face 4k + j is face j of the k-th selected element
-  for (int32_t e = 0; e < element_count; ++e) {
-    if (!selected(e)) continue;
-    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) {
-      const SortedTriple t = sorted_triple(tet[corner[0]], tet[corner[1]], tet[corner[2]]);
-      filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p++};
-    }
-  }
+  for_each_selected_face(conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
+    const SortedTriple t = sorted_triple(a, b, c);
+    filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p};
+  });
 
   int32_t begin = 0;
   for (std::size_t v = 0; v < nodes; ++v) {
@@ -253,21 +239,15 @@ int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t*
   auto nodes_out = allocate<int32_t>(3 * static_cast<std::size_t>(boundary));
   if (!elements_out || !nodes_out) return -1;
 
-  int32_t p = 0;
   std::size_t out = 0;
-  for (int32_t e = 0; e < element_count; ++e) {
-    if (selection != nullptr && selection[e] == 0) continue;
-    const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) {
-      if (!shared[p++]) {
-        elements_out[out] = e;
-        nodes_out[3 * out] = tet[corner[0]];
-        nodes_out[3 * out + 1] = tet[corner[1]];
-        nodes_out[3 * out + 2] = tet[corner[2]];
-        ++out;
-      }
-    }
-  }
+  for_each_selected_face(conn, element_count, selection, [&](int32_t e, int32_t p, int32_t a, int32_t b, int32_t c) {
+    if (shared[p]) return;
+    elements_out[out] = e;
+    nodes_out[3 * out] = a;
+    nodes_out[3 * out + 1] = b;
+    nodes_out[3 * out + 2] = c;
+    ++out;
+  });
   *face_count = boundary;
   *face_elements = std::move(elements_out);
   *face_nodes = std::move(nodes_out);
@@ -325,18 +305,6 @@ int32_t extract_surface_by_node_sum(int32_t node_count, int32_t element_count, c
   return find_boundary(node_count, element_count, conn, selection, false, face_count, face_elements, face_nodes);
 }
 
-int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face) {
-  if (list_count <= 0 || node_list == nullptr || face == nullptr) return 0;
-  int32_t matches = 0;
-  for (int32_t i = 0; i < list_count; ++i) {
-    const int32_t node = node_list[i];
-    if (node == face[0] || node == face[1] || node == face[2]) {
-      if (++matches == 3) return 1;
-    }
-  }
-  return 0;
-}
-
 int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {
   if (count < 2) return 1;  // nothing to order
   int32_t h = (count - 1) / 2;
@@ -374,94 +342,26 @@ int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {
   return 1;
 }
 
-namespace {
-
-// One Hoare partition of first..last around `pivot`: the left scan stops at
-// keys not below the pivot, the right scan at keys not above it, and the two
-// are exchanged until the scans cross. On return the keys at first..j are not
-// above the pivot and those at i..last not below it.
-//
-// The scans need no bounds of their own: the first pass meets the pivot key,
-// which stands in the range, from both sides, and after an exchange at i and j
-// the key now at j is not below the pivot and the one at i not above it, so
-// each later scan stops inside the range at the latest where the other scan
-// stopped before.
-//
-// Only the stopping keys are ever exchanged, and the n-th exchange pairs the
-// n-th stop from the left with the n-th stop from the right for as long as the
-// left one lies before the right one. So while the range is wide the stops are
-// found a block at a time, from keys no exchange has touched yet, without a
-// branch per key, and paired in order; the plain scans then go on from the
-// state after the last exchange and do the exchanges near the crossing.
-void partition_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last, int32_t pivot,
-                    int32_t& i_out, int32_t& j_out) {
-  constexpr int32_t kBlock = 64;
-  uint8_t left_stops[kBlock], right_stops[kBlock];
-  int32_t left_count = 0, left_next = 0, right_count = 0, right_next = 0;
-  int32_t left_base = 0, right_base = 0;
-  int32_t low = first, high = last;  // keys low..high have not been looked at
-  int32_t i = first, j = last;
-  bool exchanged = false;
-  for (;;) {
-    if (left_next == left_count) {
-      if (high - low + 1 < kBlock) break;
-      left_base = low;
-      left_count = left_next = 0;
-      for (int32_t o = 0; o < kBlock; ++o) {
-        left_stops[left_count] = static_cast<uint8_t>(o);
-        left_count += !(keys[low + o] < pivot);
-      }
-      low += kBlock;
-    }
-    if (right_next == right_count) {
-      if (high - low + 1 < kBlock) break;
-      right_base = high;
-      right_count = right_next = 0;
-      for (int32_t o = 0; o < kBlock; ++o) {
-        right_stops[right_count] = static_cast<uint8_t>(o);
-        right_count += !(pivot < keys[high - o]);
-      }
-      high -= kBlock;
-    }
-    const int32_t pairs = std::min(left_count - left_next, right_count - right_next);
-    for (int32_t n = 0; n < pairs; ++n)
-      swap_pairs(keys, carried, left_base + left_stops[left_next + n], right_base - right_stops[right_next + n]);
-    if (pairs > 0) {
-      left_next += pairs;
-      right_next += pairs;
-      i = left_base + left_stops[left_next - 1] + 1;
-      j = right_base - right_stops[right_next - 1] - 1;
-      exchanged = true;
-    }
-  }
-
-  if (!exchanged || i <= j) {
-    for (;;) {
-      while (keys[i] < pivot) ++i;
-      while (pivot < keys[j]) --j;
-      if (i > j) break;
-      swap_pairs(keys, carried, i, j);
-      ++i;
-      --j;
-      if (i > j) break;
-    }
-  }
-  i_out = i;
-  j_out = j;
-}
-
-}  // namespace
-
-// Partitions around the key read once from the middle position. Of the two
-// parts left, the smaller is sorted by a recursive call and the larger by the
-// next pass of the loop, so the depth stays below log2 of the count. The parts
-// are disjoint and each is sorted the same way whichever goes first, so the
-// order of the two sorts does not change the result.
+// The plain middle-pivot form. The pivot key is read once from the middle
+// position; the left scan stops at keys not below it, the right scan at keys
+// not above it, and the pairs they stop at are exchanged until the scans
+// cross. Of the two parts left, the smaller is sorted by a recursive call and
+// the larger by the next pass of the loop, so the depth stays below log2 of the
+// count. The parts are disjoint and each is sorted the same way whichever goes
+// first, so the order of the two sorts does not change the result.
 void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last) {
   while (first < last) {
     const int32_t pivot = keys[(static_cast<int64_t>(first) + last) / 2];
-    int32_t i, j;
-    partition_keys(keys, carried, first, last, pivot, i, j);
+    int32_t i = first, j = last;
+    do {
+      while (keys[i] < pivot && i < last) ++i;
+      while (pivot < keys[j] && j > first) --j;
+      if (i > j) break;
+      std::swap(keys[i], keys[j]);
+      std::swap(carried[i], carried[j]);
+      ++i;
+      --j;
+    } while (i <= j);
 
     const bool left = first < j, right = i < last;
     if (left && right) {

@@ -32,7 +32,6 @@
 
 #include "binp_reader.h"
 #include "deck_channel.h"
-#include "face_index.h"
 #include "fuzz_support.h"
 #include "model.h"
 #include "model_file_builder.h"
@@ -62,10 +61,9 @@ bool lines_end_with_crlf(std::string_view text) {
 
 using Triangle = std::array<int32_t, 3>;
 
-// Faces (a, b, c), (a, c, d), (a, d, b), (b, d, c) of the tetrahedron a, b, c, d.
+// Face j of the tetrahedron, in its node order.
 Triangle face_of(const int32_t* tet, int j) {
-  static constexpr int kCorners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
-  return {tet[kCorners[j][0]], tet[kCorners[j][1]], tet[kCorners[j][2]]};
+  return {tet[kFaceCorners[j][0]], tet[kFaceCorners[j][1]], tet[kFaceCorners[j][2]]};
 }
 
 Triangle sorted(Triangle t) {

@@ -1,5 +1,5 @@
-// Boundary faces of tetrahedral meshes, the node-list test of a face, and the
-// key sort with its exact order of equal keys.
+// Boundary faces of tetrahedral meshes, and the key sort with its exact order
+// of equal keys.
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -59,14 +59,16 @@ struct Surface {
   bool arrays_absent = false;
 };
 
+using Extraction = decltype(&extract_surface);
+
 Surface extract(int32_t node_count, const std::vector<int32_t>& conn,
-                const std::vector<uint8_t>* selection = nullptr) {
+                const std::vector<uint8_t>* selection = nullptr, Extraction way = extract_surface) {
   Surface s;
   int32_t count = -7;
   auto elements = std::make_unique<int32_t[]>(1);  // stale values must be dropped
   auto nodes = std::make_unique<int32_t[]>(3);
-  s.result = extract_surface(node_count, static_cast<int32_t>(conn.size() / 4), conn.data(),
-                             selection ? selection->data() : nullptr, &count, &elements, &nodes);
+  s.result = way(node_count, static_cast<int32_t>(conn.size() / 4), conn.data(),
+                 selection ? selection->data() : nullptr, &count, &elements, &nodes);
   for (int32_t i = 0; i < count; ++i)
     s.faces.push_back({elements[i], nodes[3 * i], nodes[3 * i + 1], nodes[3 * i + 2]});
   s.arrays_absent = count == 0 && !elements && !nodes;
@@ -196,32 +198,6 @@ TEST(ExtractSurface, EveryAllocationFailureIsAFailure) {
     }
     EXPECT_GE(k, 5);  // three working arrays, two results
   }
-}
-
-// --- face_in_node_list -------------------------------------------------------
-
-TEST(FaceInNodeList, EachEntryCountsOnce) {
-  struct Row {
-    std::vector<int32_t> list;
-    std::array<int32_t, 3> face;
-    int32_t covered;
-  };
-  const Row rows[] = {
-      {{5, 7, 9}, {9, 5, 7}, 1},
-      {{1, 9, 2, 7, 3, 5}, {9, 5, 7}, 1},
-      // a repeated entry counts each time it stands in the list
-      {{5, 5, 5}, {5, 6, 7}, 1},
-      {{5, 7}, {5, 6, 7}, 0},
-      {{5, 7}, {9, 5, 7}, 0},
-      // one entry matching two equal face nodes still counts once
-      {{5, 6}, {5, 5, 6}, 0},
-      {{}, {0, 0, 0}, 0},
-  };
-  for (const Row& r : rows)
-    EXPECT_EQ(face_in_node_list(static_cast<int32_t>(r.list.size()), r.list.data(), r.face.data()),
-              r.covered);
-  const int32_t list[3] = {1, 2, 3}, face[3] = {1, 2, 3};
-  EXPECT_EQ(face_in_node_list(-3, list, face), 0);
 }
 
 // --- sort_face_keys and quicksort_keys ---------------------------------------
@@ -449,7 +425,6 @@ Block make_block(int32_t nx, int32_t ny, int32_t nz, std::mt19937& rng) {
 // The boundary by an independent count of each triangle among the selected
 // faces, listed in element order and face order.
 std::vector<Face> counted_boundary(const Block& b, const std::vector<uint8_t>* selection) {
-  static const int corners[4][3] = {{0, 1, 2}, {0, 2, 3}, {0, 3, 1}, {1, 3, 2}};
   auto triangle = [](int32_t x, int32_t y, int32_t z) {
     std::array<uint64_t, 3> s = {uint64_t(x), uint64_t(y), uint64_t(z)};
     std::sort(s.begin(), s.end());
@@ -460,12 +435,12 @@ std::vector<Face> counted_boundary(const Block& b, const std::vector<uint8_t>* s
   std::unordered_map<uint64_t, int> uses;
   for (int32_t e = 0; e < elements; ++e)
     if (taken(e))
-      for (const auto& c : corners)
+      for (const auto& c : kFaceCorners)
         ++uses[triangle(b.conn[4 * e + c[0]], b.conn[4 * e + c[1]], b.conn[4 * e + c[2]])];
   std::vector<Face> faces;
   for (int32_t e = 0; e < elements; ++e)
     if (taken(e))
-      for (const auto& c : corners) {
+      for (const auto& c : kFaceCorners) {
         const int32_t x = b.conn[4 * e + c[0]], y = b.conn[4 * e + c[1]], z = b.conn[4 * e + c[2]];
         if (uses[triangle(x, y, z)] == 1) faces.push_back({e, x, y, z});
       }
@@ -501,17 +476,6 @@ Block random_mesh(int32_t nodes, int32_t elements, std::mt19937& rng) {
   return b;
 }
 
-Surface extract_by_node_sum(const Block& b, const std::vector<uint8_t>* selection) {
-  Surface s;
-  int32_t count = 0;
-  std::unique_ptr<int32_t[]> elements, nodes;
-  s.result = extract_surface_by_node_sum(b.node_count, static_cast<int32_t>(b.conn.size() / 4), b.conn.data(),
-                                         selection ? selection->data() : nullptr, &count, &elements, &nodes);
-  for (int32_t i = 0; i < count; ++i)
-    s.faces.push_back({elements[i], nodes[3 * i], nodes[3 * i + 1], nodes[3 * i + 2]});
-  return s;
-}
-
 // The faces filed by smallest node against the one sort of node sums and the
 // independent count: the same faces in the same order, with and without a
 // selection, on random meshes and on shuffled blocks.
@@ -535,13 +499,36 @@ TEST(ExtractSurface, BothWaysGiveTheSameFaces) {
     const std::vector<uint8_t>* const selections[] = {nullptr, &selection};
     for (const std::vector<uint8_t>* sel : selections) {
       const Surface by_node = extract(m.block.node_count, m.block.conn, sel);
-      const Surface by_sum = extract_by_node_sum(m.block, sel);
+      const Surface by_sum = extract(m.block.node_count, m.block.conn, sel, extract_surface_by_node_sum);
       ASSERT_EQ(by_node.result, 1);
       ASSERT_EQ(by_sum.result, 1);
       EXPECT_EQ(by_node.faces, by_sum.faces);
       EXPECT_EQ(by_node.faces, counted_boundary(m.block, sel));
     }
   }
+}
+
+// The triangle that element e of a contrived mesh is built on: its own, but
+// every tenth element (1, 11, 21, ...) takes that of the element before and
+// every hundredth (2, 102, ...) that of the one before that, so that some
+// triangles come two or three times.
+int32_t triangle_of(int32_t e) {
+  if (e % 10 == 1) return e - 1;
+  if (e % 100 == 2) return e - 2;
+  return e;
+}
+
+// Both ways on a contrived mesh must give the faces of the independent count,
+// which is returned.
+std::vector<Face> expect_counted_boundary_both_ways(const Block& b) {
+  const std::vector<Face> counted = counted_boundary(b, nullptr);
+  for (Extraction way : {extract_surface, extract_surface_by_node_sum}) {
+    SCOPED_TRACE(way == extract_surface ? "by smallest node" : "by node sum");
+    const Surface s = extract(b.node_count, b.conn, nullptr, way);
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.faces, counted);
+  }
+  return counted;
 }
 
 }  // namespace
@@ -554,15 +541,11 @@ TEST(ExtractSurface, OneNodeUnderAllFacesStaysFast) {
   Block b;
   b.node_count = 3 * elements + 1;
   for (int32_t e = 0; e < elements; ++e) {
-    int32_t t = e;
-    if (e % 10 == 1) t = e - 1;
-    if (e % 100 == 2) t = e - 2;
+    const int32_t t = triangle_of(e);
     const int32_t tet[4] = {0, 3 * t + 1, 3 * t + 2, 3 * t + 3};
     b.conn.insert(b.conn.end(), tet, tet + 4);
   }
-  const Surface s = extract(b.node_count, b.conn);
-  ASSERT_EQ(s.result, 1);
-  EXPECT_EQ(s.faces, counted_boundary(b, nullptr));
+  expect_counted_boundary_both_ways(b);
 }
 
 // A contrived mesh whose first faces all have one node sum, as a single run of
@@ -573,15 +556,10 @@ TEST(ExtractSurface, LongRunOfEqualKeysStaysFast) {
   Block b;
   b.node_count = 2000000;
   for (int32_t e = 0; e < elements; ++e) {
-    int32_t t = e;
-    if (e % 10 == 1) t = e - 1;        // the triangle of the element before
-    if (e % 100 == 2) t = e - 2;       // and of the one before that
+    const int32_t t = triangle_of(e);
     const int32_t x = t / 1000, y = 1000 + t % 1000;
     const int32_t tet[4] = {x, y, sum - x - y, 1200000 + e};
     b.conn.insert(b.conn.end(), tet, tet + 4);
   }
-  const Surface s = extract(b.node_count, b.conn);
-  ASSERT_EQ(s.result, 1);
-  EXPECT_EQ(s.faces, counted_boundary(b, nullptr));
-  EXPECT_EQ(s.faces.size(), 4u * elements - elements / 10 * 2 - elements / 100);
+  EXPECT_EQ(expect_counted_boundary_both_ways(b).size(), 4u * elements - elements / 10 * 2 - elements / 100);
 }

@@ -1,10 +1,10 @@
-// The node index of the boundary faces must choose exactly the faces that the
-// node-list test accepts, in face-list order.
-
-#include "face_index.h"
+// Which boundary faces a node list covers: the test of one face, and the node
+// index, which must choose exactly the faces that test accepts, in face-list
+// order.
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -30,6 +30,30 @@ std::vector<int32_t> covered_by_index(BoundaryFaceIndex& index, std::size_t face
 }
 
 }  // namespace
+
+TEST(FaceInNodeList, EachEntryCountsOnce) {
+  struct Row {
+    std::vector<int32_t> list;
+    std::array<int32_t, 3> face;
+    int32_t covered;
+  };
+  const Row rows[] = {
+      {{5, 7, 9}, {9, 5, 7}, 1},
+      {{1, 9, 2, 7, 3, 5}, {9, 5, 7}, 1},
+      // a repeated entry counts each time it stands in the list
+      {{5, 5, 5}, {5, 6, 7}, 1},
+      {{5, 7}, {5, 6, 7}, 0},
+      {{5, 7}, {9, 5, 7}, 0},
+      // one entry matching two equal face nodes still counts once
+      {{5, 6}, {5, 5, 6}, 0},
+      {{}, {0, 0, 0}, 0},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(face_in_node_list(static_cast<int32_t>(r.list.size()), r.list.data(), r.face.data()),
+              r.covered);
+  const int32_t list[3] = {1, 2, 3}, face[3] = {1, 2, 3};
+  EXPECT_EQ(face_in_node_list(-3, list, face), 0);
+}
 
 // A few faces around a hub (node 0), and lists that hit it once, twice and
 // three times.

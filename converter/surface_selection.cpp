@@ -1,4 +1,7 @@
-#include "face_index.h"
+// Which boundary faces a node list covers: the test of one face, and the node
+// index that finds the covered faces of a whole list at once.
+
+#include "surface.h"
 
 #include <algorithm>
 #include <new>
@@ -13,6 +16,18 @@ std::unique_ptr<T[]> allocate(std::size_t count, bool zeroed = false) {
 }
 
 }  // namespace
+
+int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face) {
+  if (list_count <= 0 || node_list == nullptr || face == nullptr) return 0;
+  int32_t matches = 0;
+  for (int32_t i = 0; i < list_count; ++i) {
+    const int32_t node = node_list[i];
+    if (node == face[0] || node == face[1] || node == face[2]) {
+      if (++matches == 3) return 1;
+    }
+  }
+  return 0;
+}
 
 uint32_t BoundaryFaceIndex::id_of(int32_t node) const {
   if (node >= 0 && node < node_count_) return static_cast<uint32_t>(node);
