@@ -20,8 +20,7 @@ void write_card_splnk(const int32_t& n, const int32_t* pairs, int32_t& failure_f
 
 void write_card_nbody(const int32_t& n, int32_t& failure_flag) {
   static const Layout nbody("'NBODY',I5");
-  failure_flag = 0;
-  if (!deck_write(nbody, n)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, nbody, n);
 }
 
 void write_card_body(const int32_t& body_id, const int32_t& n_tri, const int32_t* tri_nodes,
@@ -40,15 +39,13 @@ void write_card_body(const int32_t& body_id, const int32_t& n_tri, const int32_t
 
 void write_card_cbody1(const int32_t& entry1, const int32_t& entry2, int32_t& failure_flag) {
   static const Layout cbody("'CBODY',I5,I5");
-  failure_flag = 0;
-  if (!deck_write(cbody, entry1, entry2)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cbody, entry1, entry2);
 }
 
 void write_card_cbody2(const int32_t& entry1, const int32_t& entry2, const float& value1,
                        const float& value2, int32_t& failure_flag) {
   static const Layout cbody("'CBODY',I5,I5,2E10.3");
-  failure_flag = 0;
-  if (!deck_write(cbody, entry1, entry2, value1, value2)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cbody, entry1, entry2, value1, value2);
 }
 
 void write_card_end(int32_t& failure_flag) {

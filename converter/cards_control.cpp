@@ -88,17 +88,14 @@ void write_card_prplt(const int32_t& prpltInt1, const int32_t& prpltInt2, const 
 
 void write_card_cntlp(const int32_t& cntlpInt1, const int32_t& cntlpInt2, int32_t& failure_flag) {
   static const Layout cntlp("'CNTLP',TR5,I5,I5");
-  failure_flag = 0;
-  if (!deck_write(cntlp, cntlpInt1, cntlpInt2)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntlp, cntlpInt1, cntlpInt2);
 }
 
 void write_card_cntpr(const int32_t& int1, const int32_t& int2, const float& real1,
                       const float& real2, const float& real3, const float& real4,
                       const float& real5, const float& real6, int32_t& failure_flag) {
   static const Layout cntpr("'CNTPR',TR3,I1,I1,1P,6E10.3");
-  failure_flag = 0;
-  if (!deck_write(cntpr, int1, int2, real2, real1, real6, real3, real4, real5))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntpr, int1, int2, real2, real1, real6, real3, real4, real5);
 }
 
 void relabel_cntrl(const std::string& source, std::string& target, const int32_t& mode,

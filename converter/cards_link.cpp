@@ -5,8 +5,7 @@
 
 void write_card_nglk(const int32_t& n, int32_t& failure_flag) {
   static const Layout nglk("'NGLK ',I5");
-  failure_flag = 0;
-  if (!deck_write(nglk, n)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, nglk, n);
 }
 
 void write_card_plnk(const int32_t& link_number, const int32_t& n, const int32_t* nodes,
@@ -21,7 +20,5 @@ void write_card_plnk(const int32_t& link_number, const int32_t& n, const int32_t
 
 void write_card_vel(const int32_t& group_number, const float* velocity, int32_t& failure_flag) {
   static const Layout vel("'VEL  ',I5,3E15.8");
-  failure_flag = 0;
-  if (!deck_write(vel, group_number, velocity[0], velocity[1], velocity[2]))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, vel, group_number, velocity[0], velocity[1], velocity[2]);
 }

@@ -27,15 +27,13 @@ void write_card_kukan(const int32_t& n, const float* values, const int32_t* ints
 
 void write_card_ngld(const int32_t& n, int32_t& failure_flag) {
   static const Layout ngld("'NGLD ',I5");
-  failure_flag = 0;
-  if (!deck_write(ngld, n)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, ngld, n);
 }
 
 void write_card_nload(const int32_t& load_number, const int32_t& n_curve, const int32_t& n_items,
                       int32_t& failure_flag) {
   static const Layout nload("'NLOAD',2I5,I10");
-  failure_flag = 0;
-  if (!deck_write(nload, load_number, n_curve, n_items)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, nload, load_number, n_curve, n_items);
 }
 
 void write_card_tblld(const int32_t& n, const float* times, const float* values,
@@ -49,35 +47,29 @@ void write_card_tblld(const int32_t& n, const float* times, const float* values,
 void write_card_force(const int32_t& node, const float& v1, const float& v2, const float& v3,
                       const float& v4, const float& v5, const float& v6, int32_t& failure_flag) {
   static const Layout force("'FORCE',I10,3E15.8,3E15.8");
-  failure_flag = 0;
-  if (!deck_write(force, deck_number(node), v1, v2, v3, v4, v5, v6)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, force, deck_number(node), v1, v2, v3, v4, v5, v6);
 }
 
 void write_card_disp(const int32_t& node, const float& v1, const float& v2, const float& v3,
                      int32_t& failure_flag) {
   static const Layout disp("'DISP ',I10,6E15.8");
-  failure_flag = 0;
-  if (!deck_write(disp, deck_number(node), v1, v2, v3, 0.0f, 0.0f, 0.0f))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, disp, deck_number(node), v1, v2, v3, 0.0f, 0.0f, 0.0f);
 }
 
 void write_card_press(const int32_t& node1, const int32_t& node2, const int32_t& node3,
                       const float& value, int32_t& failure_flag) {
   static const Layout press("'PRESS',3I10,E15.8");
-  failure_flag = 0;
-  if (!deck_write(press, deck_number(node1), deck_number(node2), deck_number(node3), value))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, press, deck_number(node1), deck_number(node2), deck_number(node3),
+                  value);
 }
 
 void write_card_dirfc(const int32_t& node, const int32_t& dirA, const int32_t& dirB,
                       const float& value, int32_t& failure_flag) {
   static const Layout dirfc("'DIRFC',3I10,E15.8");
-  failure_flag = 0;
-  if (!deck_write(dirfc, deck_number(node), dirA, dirB, value)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, dirfc, deck_number(node), dirA, dirB, value);
 }
 
 void write_card_load(int32_t& failure_flag) {
   static const Layout load("'LOAD ',2I5");
-  failure_flag = 0;
-  if (!deck_write(load, int32_t{1}, int32_t{1})) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, load, int32_t{1}, int32_t{1});
 }

@@ -68,15 +68,13 @@ void write_card_node(const int32_t& n, const float* xyz, int32_t& failure_flag) 
 void write_card_cntel3(const int32_t& n_solid, const int32_t& n_shell, const int32_t& n_gap,
                        int32_t& failure_flag) {
   static const Layout cntel("'CNTEL',3I10");
-  failure_flag = 0;
-  if (!deck_write(cntel, n_solid, n_shell, n_gap)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntel, n_solid, n_shell, n_gap);
 }
 
 void write_card_cntel5(const int32_t& n_solid, const int32_t& n_shell, const int32_t& n_gap,
                        const int32_t& n_rubb, const int32_t& n_truss, int32_t& failure_flag) {
   static const Layout cntel("'CNTEL',5I10");
-  failure_flag = 0;
-  if (!deck_write(cntel, n_solid, n_shell, n_gap, n_rubb, n_truss)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntel, n_solid, n_shell, n_gap, n_rubb, n_truss);
 }
 
 void write_card_solid(const int32_t& n, const int32_t* rubber_flag, const int32_t* conn,
@@ -109,47 +107,39 @@ void write_card_solid(const int32_t& n, const int32_t* rubber_flag, const int32_
 void write_card_shell(const int32_t& n, const int32_t* conn, const float* thickness,
                       int32_t& failure_flag) {
   static const Layout shell("'SHELL',4I10,I5,E10.3");
-  failure_flag = 0;
   // The triangle goes out first, third, second node.
-  if (!deck_write_each(n, shell.record_length(), [&](int64_t i, char* dst) {
-        const int32_t* c = conn + 3 * i;
-        return format_record_to(shell, dst, static_cast<int32_t>(i + 1), deck_number(c[0]), deck_number(c[2]),
-                                deck_number(c[1]), int32_t{3}, thickness[i]);
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, shell.record_length(), [&](int64_t i, char* dst) {
+    const int32_t* c = conn + 3 * i;
+    return format_record_to(shell, dst, static_cast<int32_t>(i + 1), deck_number(c[0]), deck_number(c[2]),
+                            deck_number(c[1]), int32_t{3}, thickness[i]);
+  });
 }
 
 void write_card_gap1(const int32_t& preceding, const int32_t& n, const int32_t* nodes,
                      const float* value, const float* vector, int32_t& failure_flag) {
   static const Layout gap("'GAP  ',3I10,1P,4E15.8");
-  failure_flag = 0;
-  if (!deck_write_each(n, gap.record_length(), [&](int64_t i, char* dst) {
-        const int32_t* g = nodes + 2 * i;
-        const float* v = vector + 3 * i;
-        return format_record_to(gap, dst, running_number(preceding, i), deck_number(g[0]), deck_number(g[1]),
-                                value[i], v[0], v[1], v[2]);
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, gap.record_length(), [&](int64_t i, char* dst) {
+    const int32_t* g = nodes + 2 * i;
+    const float* v = vector + 3 * i;
+    return format_record_to(gap, dst, running_number(preceding, i), deck_number(g[0]), deck_number(g[1]),
+                            value[i], v[0], v[1], v[2]);
+  });
 }
 
 void write_card_gap2(const int32_t& n, const int32_t* nodes, int32_t& failure_flag) {
   static const Layout gap("'GAP  ',6I10");
-  failure_flag = 0;
-  if (!deck_write_each(n, gap.record_length(), [&](int64_t i, char* dst) {
-        const int32_t* g = nodes + 6 * i;
-        return format_record_to(gap, dst, deck_number(g[0]), deck_number(g[1]), deck_number(g[2]),
-                                deck_number(g[3]), deck_number(g[4]), deck_number(g[5]));
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, gap.record_length(), [&](int64_t i, char* dst) {
+    const int32_t* g = nodes + 6 * i;
+    return format_record_to(gap, dst, deck_number(g[0]), deck_number(g[1]), deck_number(g[2]),
+                            deck_number(g[3]), deck_number(g[4]), deck_number(g[5]));
+  });
 }
 
 void write_card_truss(const int32_t& preceding, const int32_t& n, const int32_t* nodes,
                       int32_t& failure_flag) {
   static const Layout truss("'TRUSS',3I10");
-  failure_flag = 0;
-  if (!deck_write_each(n, truss.record_length(), [&](int64_t i, char* dst) {
-        const int32_t* t = nodes + 2 * i;
-        return format_record_to(truss, dst, running_number(preceding, i), deck_number(t[0]), deck_number(t[1]));
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, truss.record_length(), [&](int64_t i, char* dst) {
+    const int32_t* t = nodes + 2 * i;
+    return format_record_to(truss, dst, running_number(preceding, i), deck_number(t[0]), deck_number(t[1]));
+  });
 }

@@ -23,7 +23,6 @@ void write_propt_lines(const int32_t& n, int32_t type_code, const int32_t* attr1
                        int32_t& failure_flag) {
   using V1 = CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3">;
   using V2 = CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3">;
-  failure_flag = 0;
   const auto& a = v.a;
   const auto line = [&](int64_t i, char* dst) {
     const int32_t number = static_cast<int32_t>(i + 1);
@@ -32,7 +31,7 @@ void write_propt_lines(const int32_t& n, int32_t type_code, const int32_t* attr1
                  : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number, a[1][i], a[0][i],
                                  a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i], a[9][i]);
   };
-  if (!deck_write_each(n, V1::length, line)) return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, V1::length, line);
 }
 
 constexpr int32_t kShellType = 1;
@@ -87,12 +86,10 @@ void write_card_propt_shell2(const int32_t& n, const int32_t* attr1,
 void write_card_propt_gap1(const int32_t& n, const float* vector2, const float* value2,
                            int32_t& failure_flag) {
   static const Layout gap("'PROPT',TR2,'0',TR1,I1,I10,1P,4E10.3");
-  failure_flag = 0;
-  if (!deck_write_each(n, gap.record_length(), [&](int64_t i, char* dst) {
-        const float* v = vector2 + 3 * i;
-        return format_record_to(gap, dst, kGapType, static_cast<int32_t>(i + 1), v[0], v[1], v[2], value2[i]);
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, gap.record_length(), [&](int64_t i, char* dst) {
+    const float* v = vector2 + 3 * i;
+    return format_record_to(gap, dst, kGapType, static_cast<int32_t>(i + 1), v[0], v[1], v[2], value2[i]);
+  });
 }
 
 void write_card_propt_rubb(const int32_t& n, const int32_t* attr1, const int32_t* group_number,
@@ -100,22 +97,18 @@ void write_card_propt_rubb(const int32_t& n, const int32_t* attr1, const int32_t
                            const Cell* extra5, const Cell* extra10, const Cell* extra11,
                            int32_t& failure_flag) {
   using Rubb = CompiledLayout<"'PROPT',I1,I1,'0',TR1,I1,I10,1P,4E10.3,TR20,1P,2E10.3">;
-  failure_flag = 0;
   // Columns 21-60 take arrays 2, 3, 5, 0: array 0 comes after array 5.
-  if (!deck_write_each(n, Rubb::length, [&](int64_t i, char* dst) {
-        return Rubb::format_to(dst, attr1[i], group_number[i], kRubberType, static_cast<int32_t>(i + 1),
-                               extra2[i], extra3[i], extra5[i], extra0[i], extra10[i], extra11[i]);
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, Rubb::length, [&](int64_t i, char* dst) {
+    return Rubb::format_to(dst, attr1[i], group_number[i], kRubberType, static_cast<int32_t>(i + 1),
+                           extra2[i], extra3[i], extra5[i], extra0[i], extra10[i], extra11[i]);
+  });
 }
 
 void write_card_propt_truss(const int32_t& n, const int32_t* trussTableNo, int32_t& failure_flag) {
   static const Layout truss("'PROPT',I4,I1,I10");
-  failure_flag = 0;
-  if (!deck_write_each(n, truss.record_length(), [&](int64_t i, char* dst) {
-        return format_record_to(truss, dst, trussTableNo[i], kTrussType, static_cast<int32_t>(i + 1));
-      }))
-    return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, truss.record_length(), [&](int64_t i, char* dst) {
+    return format_record_to(truss, dst, trussTableNo[i], kTrussType, static_cast<int32_t>(i + 1));
+  });
 }
 
 void write_card_trstb(const float& table_number, const int32_t& n_points, const double* points,

@@ -115,6 +115,21 @@ void deck_set_chunk_records(int64_t records);
 // (what was written before stays in the file).
 void deck_fail(int32_t& failure_flag);
 
+// A card of one record: failure_flag 0 when it was written, else 1 with the
+// channel closed.
+template <class... V>
+void deck_write_card(int32_t& failure_flag, const Layout& layout, const V&... values) {
+  failure_flag = 0;
+  if (!deck_write(layout, values...)) deck_fail(failure_flag);
+}
+
+// A card of `count` records by deck_write_each, with the same flag.
+template <class One>
+void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t longest, const One& one) {
+  failure_flag = 0;
+  if (!deck_write_each(count, longest, one)) deck_fail(failure_flag);
+}
+
 // Test seam: a record write fails as a full disk would. While the channel is
 // closed, the k-th record write (1-based) after the next open fails; while it
 // is open, the k-th record write from now on. It holds for one deck: the

@@ -1,12 +1,13 @@
-// The V1 deck: mesh, control and property cards (group 1), interval, load
-// and link cards (group 2), contact cards (group 3), END (group 4); each
-// group's failures are tested at its check point.
+// The V1 deck: mesh, control and property cards, tested at check point 1;
+// interval, load and link cards, tested at check point 2; contact cards
+// (check point 3); END (check point 4). Each check point ends the deck as a
+// failure when a card since the one before failed.
 
+#include <cstdlib>
 #include <memory>
-#include <new>
 
 #include "cards.h"
-#include "deck_writer.h"
+#include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
 
@@ -24,8 +25,39 @@ bool acceptable_for_v1(const BinpModel& model) {
   return true;
 }
 
-void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
-  const ControlBlock& c = m.controlBlock;
+// What the V1 deck never prints: the property arrays 10 and 11 and the V2
+// gaps, trusses, element groups and body pair values. Freed right after the
+// read, so that the deck's own memory does not come on top of them.
+void release_unprinted(BinpModel& m) {
+  for (int k : {10, 11}) {
+    release_buffer(&m.solidExtra[k]);
+    release_buffer(&m.shellExtra[k]);
+  }
+  release_buffer(&m.gapV2Data);
+  release_buffer(&m.gapV2Value1);
+  release_buffer(&m.gapV2Value2);
+  release_buffer(&m.trussTableNo);
+  release_buffer(&m.trussNodes);
+  release_truss_tables(&m);
+  release_buffer(&m.elementGroups);
+  release_buffer(&m.bodyPairValue1);
+  release_buffer(&m.bodyPairValue2);
+}
+
+struct FreeDeleter {
+  void operator()(void* block) const { std::free(block); }
+};
+
+// The all-zero rubber flags from calloc: the pages that are only read stay
+// unbacked, so the flags cost next to no memory. With no solids the array is
+// still made (one entry), so that its creation does not fail.
+std::unique_ptr<int32_t[], FreeDeleter> zero_rubber_flags(int32_t n_solid) {
+  const std::size_t count = n_solid > 0 ? static_cast<std::size_t>(n_solid) : 1;
+  return std::unique_ptr<int32_t[], FreeDeleter>(
+      static_cast<int32_t*>(std::calloc(count, sizeof(int32_t))));
+}
+
+void write_mesh_cards(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
   group.card([&](int32_t& f) { write_card_title1(f); });
   group.card([&](int32_t& f) { write_card_node(m.nNodes, m.nodeXyz.get(), f); });
   group.card([&](int32_t& f) { write_card_cntel3(m.nSolid, m.nShell, m.nGapV1, f); });
@@ -40,7 +72,9 @@ void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_fl
       write_card_gap1(preceding, m.nGapV1, m.gapV1Nodes.get(), m.gapV1Value.get(),
                       m.gapV1Vector.get(), f);
     });
+}
 
+void write_control_cards(CardGroup& group, const ControlBlock& c) {
   const int32_t int2_plus1 = static_cast<int32_t>(static_cast<uint32_t>(c.cntrlInt2) + 1u);
   const float real1 = static_cast<float>(c.cntrlReal1);
   const float int7 = static_cast<float>(c.cntrlInt7);
@@ -53,16 +87,10 @@ void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_fl
                       c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, cntr3_456, cntr3_123,
                       c.cntr3Int7, c.cntr3Int8, f);
   });
-  group.card([&](int32_t& f) {
-    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
-                     c.prpl2Int1, f);
-  });
-  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
-  group.card([&](int32_t& f) {
-    const float zero = 0.0f;
-    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
-  });
+  write_shared_control_cards(group, c);
+}
 
+void write_property_cards(CardGroup& group, const BinpModel& m) {
   const auto& x = m.solidExtra;
   group.card([&](int32_t& f) {
     write_card_propt_solid1(m.nSolid, m.solidAttr1.get(), m.solidAttr2.get(), x[0].get(),
@@ -83,20 +111,14 @@ void write_group1(CardGroup& group, const BinpModel& m, const int32_t* rubber_fl
     });
 }
 
-void write_group2(CardGroup& group, const BinpModel& m) {
-  SingleCopy kukan, times, values;
-  const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
-  group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
-  group.card([&](int32_t& f) { write_card_ngld(m.nLoadGroups, f); });
-  int32_t load_number = 0;
-  for (int32_t g = 0; g < m.nLoadGroups && !group.write_failed(); ++g) {
-    const LoadGroup& load = m.loadGroups[g];
-    ++load_number;
-    write_load_header(group, times, values, load, load_number, load.nItems);
+// Every load group is numbered; kind 0 gets FORCE cards, any other kind DISP
+// cards (the model check leaves no pressure or directional group with items).
+void write_load_cards(CardGroup& group, const BinpModel& m) {
+  write_interval_and_load_cards(group, m, [&](const LoadGroup& load, auto header) {
+    header(load.nItems);
     if (load.kind == 0) write_force_cards(group, load);
     else write_disp_cards(group, load);
-  }
-  write_link_cards(group, m);
+  });
 }
 
 }  // namespace
@@ -105,28 +127,28 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
   if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v1)) return -1;
+  release_unprinted(model);
   if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
 
-  std::unique_ptr<int32_t[]> rubber_flag(new (std::nothrow) int32_t[model.nSolid]());
+  auto rubber_flag = zero_rubber_flags(model.nSolid);
   if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
 
-  CardGroup group1;
-  write_group1(group1, model, rubber_flag.get());
+  CardGroup check1;
+  write_mesh_cards(check1, model, rubber_flag.get());
+  write_control_cards(check1, model.controlBlock);
+  write_property_cards(check1, model);
   rubber_flag.reset();
-  if (group1.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check1.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup group2;
-  write_group2(group2, model);
-  if (group2.failed()) return abandon_deck(model, log_name, kWriteError);
+  CardGroup check2;
+  write_load_cards(check2, model);
+  write_link_cards(check2, model);
+  if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup group3;
-  if (model.hasBodies != 0)
-    write_contact_cards(group3, model, [](const BinpModel& m, int32_t p, int32_t& f) {
-      write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
-    });
-  if (group3.failed()) return abandon_deck(model, log_name, kWriteError);
-
-  if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
+  const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
+    write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
+  });
+  if (!ended) return abandon_deck(model, log_name, kWriteError);
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
   return 1;

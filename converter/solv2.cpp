@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "cards.h"
-#include "deck_writer.h"
+#include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
 #include "surface.h"
@@ -77,7 +77,7 @@ struct ElementTags {
   }
 };
 
-void write_mesh(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
+void write_mesh_cards(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
   group.card([&](int32_t& f) { write_card_title2(f); });
   group.card([&](int32_t& f) { write_card_node(m.nNodes, m.nodeXyz.get(), f); });
   const int32_t n_plain = m.nSolid - m.nRubb;
@@ -93,7 +93,7 @@ void write_mesh(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
     });
 }
 
-void write_control(CardGroup& group, const ControlBlock& c) {
+void write_control_cards(CardGroup& group, const ControlBlock& c) {
   const int32_t opts[3] = {c.cntrlOpt1, c.cntrlOpt2, c.cntrlOpt3};
   const int32_t cntr3_456[3] = {c.cntr3Int4, c.cntr3Int5, c.cntr3Int6};
   const int32_t cntr3_123[3] = {c.cntr3Int1, c.cntr3Int2, c.cntr3Int3};
@@ -104,18 +104,10 @@ void write_control(CardGroup& group, const ControlBlock& c) {
                       int7, c.cntrlReal4, c.cntr2Real1, c.cntr2Int1, c.cntr2Int2, c.cntr2Int3,
                       c.cntr2Int4, c.cntr2Int5, cntr3_456, cntr3_123, c.cntr3Int7, c.cntr3Int8, f);
   });
-  group.card([&](int32_t& f) {
-    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
-                     c.prpl2Int1, f);
-  });
-  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
-  group.card([&](int32_t& f) {
-    const float zero = 0.0f;
-    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
-  });
+  write_shared_control_cards(group, c);
 }
 
-void write_properties(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
+void write_property_cards(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
   const auto& x = m.solidExtra;
   const int32_t n_plain = m.nSolid - m.nRubb;
   if (n_plain > 0)
@@ -267,26 +259,20 @@ void release_properties(BinpModel& m) {
   release_truss_tables(&m);
 }
 
-void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
-  SingleCopy kukan, times, values;
-  const float* kukan_values = kukan.of(m.kukanValue, m.nKukan);
-  group.card([&](int32_t& f) { write_card_kukan(m.nKukan, kukan_values, m.kukanInt, f); });
-  group.card([&](int32_t& f) { write_card_ngld(m.nLoadGroups, f); });
-  int32_t load_number = 0;
-  for (int32_t g = 0; g < m.nLoadGroups && !group.write_failed(); ++g) {
-    const LoadGroup& load = m.loadGroups[g];
+void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
+  write_interval_and_load_cards(group, m, [&](const LoadGroup& load, auto header) {
     switch (load.kind) {
       case 0:
-        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        header(load.nItems);
         write_force_cards(group, load);
         break;
       case 1:
-        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        header(load.nItems);
         write_disp_cards(group, load);
         break;
       case 2: {
         const int32_t selected = faces.index.select(load.nItems, load.itemNodes.get(), faces.selection.get());
-        write_load_header(group, times, values, load, ++load_number, selected);
+        header(selected);
         const float pressure = load.itemValues[0][0];
         for (int32_t k = 0; k < selected && !group.write_failed(); ++k) {
           const int32_t* face = &faces.nodes[3 * faces.selection[k]];
@@ -295,7 +281,7 @@ void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
         break;
       }
       case 3:
-        write_load_header(group, times, values, load, ++load_number, load.nItems);
+        header(load.nItems);
         for (int32_t i = 0; i < load.nItems && !group.write_failed(); ++i)
           group.card([&](int32_t& f) {
             write_card_dirfc(load.itemNodes[i], load.dirA, load.dirB, load.itemValues[0][i], f);
@@ -306,10 +292,10 @@ void write_loads(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
         group.count_failure();
         break;
     }
-  }
+  });
 }
 
-void write_links_and_velocities(CardGroup& group, const BinpModel& m) {
+void write_link_and_velocity_cards(CardGroup& group, const BinpModel& m) {
   write_link_cards(group, m);
   for (int32_t g = 0; g < m.nElementGroups && !group.write_failed(); ++g) {
     const int32_t group_number = g + 1;
@@ -336,17 +322,17 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
 
   BoundarySearch search;
   search.start(model);
-  CardGroup stages123;
-  write_mesh(stages123, model, tags);
+  CardGroup check1;
+  write_mesh_cards(check1, model, tags);
   release_mesh(model, tags);
   log_message(log_name, "WRITE 1 COMPLETE\n");
   if (model.controlBlock.cntr2Int5 == 1) model.controlBlock.cntr2Int5 = 3;
-  write_control(stages123, model.controlBlock);
+  write_control_cards(check1, model.controlBlock);
   log_message(log_name, "WRITE 2 COMPLETE\n");
-  write_properties(stages123, model, tags);
+  write_property_cards(check1, model, tags);
   tags.release();
   release_properties(model);
-  if (stages123.failed()) {
+  if (check1.failed()) {
     search.wait();
     return abandon_deck(model, log_name, kWriteError);
   }
@@ -363,25 +349,21 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
     return abandon_deck(model, log_name, "\n### ERROR!! Memory Allocation Failure !\n");
   }
 
-  CardGroup stages45;
-  write_loads(stages45, model, faces);
+  CardGroup check2;
+  write_load_cards(check2, model, faces);
   faces.release();
   release_buffer(&model.loadGroups);
   log_message(log_name, "WRITE 4 COMPLETE\n");
-  write_links_and_velocities(stages45, model);
+  write_link_and_velocity_cards(check2, model);
   release_buffer(&model.linkGroups);
   release_buffer(&model.elementGroups);
-  if (stages45.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
 
-  CardGroup contact;
-  if (model.hasBodies != 0)
-    write_contact_cards(contact, model, [](const BinpModel& m, int32_t p, int32_t& f) {
-      write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
-                        m.bodyPairValue2[p], f);
-    });
-  if (contact.failed()) return abandon_deck(model, log_name, kWriteError);
-
-  if (!write_end_and_close()) return abandon_deck(model, log_name, kWriteError);
+  const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
+    write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
+                      m.bodyPairValue2[p], f);
+  });
+  if (!ended) return abandon_deck(model, log_name, kWriteError);
   log_message(log_name, "WRITE 5 COMPLETE\n");
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");

@@ -71,10 +71,35 @@ int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* 
 // flush failed, so the deck is incomplete.
 bool write_end_and_close();
 
+// The control cards both generations write alike after their own CNTRL
+// group: PRPLT with PRPL2, CNTLP, and CNTPR with the constants 0, 2 and six
+// zeros.
+void write_shared_control_cards(CardGroup& group, const ControlBlock& c);
+
 // The load-curve cards of one group: NLOAD with `third` as its item count,
 // then TBLLD with the curve narrowed to single precision.
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
                        const LoadGroup& load, int32_t load_number, int32_t third);
+
+// KUKAN with the interval values narrowed to single precision, then NGLD.
+void write_kukan_and_ngld(CardGroup& group, const BinpModel& model);
+
+// The interval and load cards: KUKAN and NGLD, then, per load group in model
+// order, group_cards(load, header) with the generation's cards of the group.
+// header(third) numbers the group (1, 2, 3, ... over the groups that call
+// it) and writes its load-curve cards with `third` as NLOAD's item count.
+template <class GroupCards>
+void write_interval_and_load_cards(CardGroup& group, const BinpModel& model, GroupCards group_cards) {
+  write_kukan_and_ngld(group, model);
+  SingleCopy times, values;
+  int32_t load_number = 0;
+  for (int32_t g = 0; g < model.nLoadGroups && !group.write_failed(); ++g) {
+    const LoadGroup& load = model.loadGroups[g];
+    group_cards(load, [&](int32_t third) {
+      write_load_header(group, times, values, load, ++load_number, third);
+    });
+  }
+}
 
 // FORCE cards of a kind-0 group, DISP cards of a kind-1 group.
 void write_force_cards(CardGroup& group, const LoadGroup& load);
@@ -96,4 +121,15 @@ void write_contact_cards(CardGroup& group, const BinpModel& model, PairCard pair
   if (model.nBodies <= 0) return;
   for (int32_t p = 0; p < model.nBodyPairs && !group.write_failed(); ++p)
     group.card([&](int32_t& f) { pair_card(model, p, f); });
+}
+
+// Check points 3 and 4: the contact section when the model has one (its CBODY
+// cards by pair_card), then END and the close of the deck. false when a card
+// or the close failed: the deck is incomplete.
+template <class PairCard>
+bool write_contact_and_end(const BinpModel& model, PairCard pair_card) {
+  CardGroup contact;
+  if (model.hasBodies != 0) write_contact_cards(contact, model, pair_card);
+  if (contact.failed()) return false;
+  return write_end_and_close();
 }

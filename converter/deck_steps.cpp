@@ -1,4 +1,4 @@
-#include "deck_writer.h"
+#include "deck_steps.h"
 
 #include "binp_reader.h"
 #include "cards.h"
@@ -64,6 +64,25 @@ bool write_end_and_close() {
   int32_t failure_flag = 0;
   close_deck(failure_flag);
   return !end.failed() && failure_flag == 0;
+}
+
+void write_shared_control_cards(CardGroup& group, const ControlBlock& c) {
+  group.card([&](int32_t& f) {
+    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
+                     c.prpl2Int1, f);
+  });
+  group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
+  group.card([&](int32_t& f) {
+    const float zero = 0.0f;
+    write_card_cntpr(0, 2, zero, zero, zero, zero, zero, zero, f);
+  });
+}
+
+void write_kukan_and_ngld(CardGroup& group, const BinpModel& model) {
+  SingleCopy kukan;
+  const float* kukan_values = kukan.of(model.kukanValue, model.nKukan);
+  group.card([&](int32_t& f) { write_card_kukan(model.nKukan, kukan_values, model.kukanInt, f); });
+  group.card([&](int32_t& f) { write_card_ngld(model.nLoadGroups, f); });
 }
 
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,

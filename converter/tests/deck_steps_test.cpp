@@ -1,12 +1,12 @@
-// The pieces the two deck writers share.
+// The steps the two deck writers share.
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "deck_writer.h"
+#include "deck_steps.h"
 
-TEST(DeckWriter, DofCodeIsTheSixDigitsInOrder) {
+TEST(DeckSteps, DofCodeIsTheSixDigitsInOrder) {
   const int32_t linked[6] = {1, 1, 1, 0, 0, 0};
   const int32_t one[6] = {0, 0, 1, 0, 0, 0};
   const int32_t wide[6] = {99999, 99999, 99999, 99999, 99999, 99999};  // wraps, never traps
@@ -15,7 +15,7 @@ TEST(DeckWriter, DofCodeIsTheSixDigitsInOrder) {
   EXPECT_EQ(dof_code(wide), static_cast<int32_t>(99999u * 111111u));
 }
 
-TEST(DeckWriter, SingleCopyRoundsToNearestAndGrowsWithTheCurve) {
+TEST(DeckSteps, SingleCopyRoundsToNearestAndGrowsWithTheCurve) {
   SingleCopy copy;
   std::vector<double> curve(20);
   for (int i = 0; i < 20; ++i) curve[i] = 0.1 * i;
