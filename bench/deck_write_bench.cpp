@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> pool;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     nodes[i] = {coordinate(rng), coordinate(rng), coordinate(rng)};
-    pool.push_back(format_record(node, static_cast<int32_t>(i + 1), nodes[i].x, nodes[i].y, nodes[i].z));
+    pool.push_back(
+        format_record(node, static_cast<int32_t>(i + 1), nodes[i].x, nodes[i].y, nodes[i].z));
   }
   const std::size_t records = kDeckBytes / (pool[0].size() + 2);
 
@@ -73,8 +74,9 @@ int main(int argc, char** argv) {
     }
     for (std::size_t i = 0; i < records; ++i) {
       const std::size_t k = i % pool.size();
-      const bool ok = format ? deck_write(node, static_cast<int32_t>(i + 1), nodes[k].x, nodes[k].y, nodes[k].z)
-                             : deck_write_record(pool[k]);
+      const bool ok =
+          format ? deck_write(node, static_cast<int32_t>(i + 1), nodes[k].x, nodes[k].y, nodes[k].z)
+                 : deck_write_record(pool[k]);
       if (!ok) {
         std::fprintf(stderr, "write failed\n");
         std::exit(1);
@@ -106,10 +108,12 @@ int main(int argc, char** argv) {
   }
   for (int r = 0; r < 3; ++r) formatted = std::min(formatted, write_deck(true));
   const double mb = static_cast<double>(std::filesystem::file_size(deck)) / (1 << 20);
-  std::printf("deck of %.1f MB (%zu NODE records), fastest of %d alternating rounds\n", mb, records, kRounds);
-  std::printf("deck_write_record  %7.1f ms   cp %7.1f ms   ratio %.3f\n", channel * 1e3, copied * 1e3,
-              channel / copied);
-  std::printf("deck_write (formatting included) %7.1f ms   ratio to cp %.2f\n", formatted * 1e3, formatted / copied);
+  std::printf("deck of %.1f MB (%zu NODE records), fastest of %d alternating rounds\n", mb, records,
+              kRounds);
+  std::printf("deck_write_record  %7.1f ms   cp %7.1f ms   ratio %.3f\n", channel * 1e3,
+              copied * 1e3, channel / copied);
+  std::printf("deck_write (formatting included) %7.1f ms   ratio to cp %.2f\n", formatted * 1e3,
+              formatted / copied);
   std::filesystem::remove_all(work);
   return 0;
 }

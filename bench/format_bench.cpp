@@ -50,14 +50,16 @@ double ns_per_record(std::size_t count, F&& body) {
   for (std::size_t i = 0; i < count; ++i) check += body(i);
   const auto stop = Clock::now();
   sink = sink + check;
-  return std::chrono::duration<double, std::nano>(stop - start).count() / static_cast<double>(count);
+  return std::chrono::duration<double, std::nano>(stop - start).count() /
+         static_cast<double>(count);
 }
 
 void report(const char* name, double layout_ns, double compiled_ns, double bare_ns) {
-  std::printf("%-6s general layout %6.1f ns/record, compiled %6.1f ns/record (%.2f x general), bare to_chars %6.1f "
-              "ns/record (general %.2f x, compiled %.2f x)\n",
-              name, layout_ns, compiled_ns, compiled_ns / layout_ns, bare_ns, layout_ns / bare_ns,
-              compiled_ns / bare_ns);
+  std::printf(
+      "%-6s general layout %6.1f ns/record, compiled %6.1f ns/record (%.2f x general), bare to_chars %6.1f "
+      "ns/record (general %.2f x, compiled %.2f x)\n",
+      name, layout_ns, compiled_ns, compiled_ns / layout_ns, bare_ns, layout_ns / bare_ns,
+      compiled_ns / bare_ns);
 }
 
 }  // namespace
@@ -94,20 +96,21 @@ int main() {
   };
   auto prop_compiled = [&](std::size_t i) {
     const Property& d = props[i];
-    PropertyRecord::format_to(record, d.flags[0], d.flags[1], d.flags[2], d.flags[3], d.number, d.values[0],
-                              d.values[1], d.values[2], d.values[3], d.values[4], d.values[5], d.values[6],
-                              d.values[7], d.values[8]);
+    PropertyRecord::format_to(record, d.flags[0], d.flags[1], d.flags[2], d.flags[3], d.number,
+                              d.values[0], d.values[1], d.values[2], d.values[3], d.values[4],
+                              d.values[5], d.values[6], d.values[7], d.values[8]);
     return static_cast<unsigned>(record[30]);
   };
   auto node_bare = [&](std::size_t i) {
     const Node& d = nodes[i];
     char* p = std::to_chars(record, record + 20, d.n).ptr;
-    for (float x : d.xyz) p = std::to_chars(p, record + sizeof record, x, std::chars_format::scientific, 8).ptr;
+    for (float x : d.xyz)
+      p = std::to_chars(p, record + sizeof record, x, std::chars_format::scientific, 8).ptr;
     return static_cast<unsigned>(record[20]);
   };
   auto prop_layout = [&](std::size_t i) {
     const Property& d = props[i];
-    const CardValue v[] = {d.flags[0], d.flags[1], d.flags[2], d.flags[3], d.number,
+    const CardValue v[] = {d.flags[0],  d.flags[1],  d.flags[2],  d.flags[3],  d.number,
                            d.values[0], d.values[1], d.values[2], d.values[3], d.values[4],
                            d.values[5], d.values[6], d.values[7], d.values[8]};
     prop.format_to(record, v, 14);
@@ -118,7 +121,8 @@ int main() {
     char* p = record;
     for (int32_t f : d.flags) p = std::to_chars(p, p + 12, f).ptr;
     p = std::to_chars(p, p + 12, d.number).ptr;
-    for (float x : d.values) p = std::to_chars(p, record + sizeof record, x, std::chars_format::scientific, 3).ptr;
+    for (float x : d.values)
+      p = std::to_chars(p, record + sizeof record, x, std::chars_format::scientific, 3).ptr;
     return static_cast<unsigned>(record[30]);
   };
 

@@ -60,7 +60,8 @@ Block make_block(int32_t n, bool shuffled) {
     std::shuffle(order.begin(), order.end(), rng);
     std::vector<int32_t> conn(b.conn.size());
     for (std::size_t e = 0; e < order.size(); ++e)
-      std::copy_n(b.conn.begin() + 4 * static_cast<std::ptrdiff_t>(order[e]), 4, conn.begin() + 4 * e);
+      std::copy_n(b.conn.begin() + 4 * static_cast<std::ptrdiff_t>(order[e]), 4,
+                  conn.begin() + 4 * e);
     b.conn = std::move(conn);
   }
   return b;
@@ -120,7 +121,8 @@ struct Faces {
   std::unique_ptr<int32_t[]> elements, nodes;
 
   bool operator==(const Faces& o) const {
-    return count == o.count && std::equal(elements.get(), elements.get() + count, o.elements.get()) &&
+    return count == o.count &&
+           std::equal(elements.get(), elements.get() + count, o.elements.get()) &&
            std::equal(nodes.get(), nodes.get() + 3 * std::size_t(count), o.nodes.get());
   }
 };
@@ -136,7 +138,8 @@ Faces extract(Extraction way, const Block& b, Timed& timed) {
   const long base_kib = status_kib("VmRSS");
   Faces f;
   const auto start = std::chrono::steady_clock::now();
-  if (way(b.node_count, int32_t(b.conn.size() / 4), b.conn.data(), nullptr, &f.count, &f.elements, &f.nodes) != 1) {
+  if (way(b.node_count, int32_t(b.conn.size() / 4), b.conn.data(), nullptr, &f.count, &f.elements,
+          &f.nodes) != 1) {
     std::fprintf(stderr, "extraction failed\n");
     std::exit(1);
   }
@@ -168,17 +171,22 @@ bool run(int32_t n, bool shuffled) {
   }
   const long expected_faces = 4L * 3 * n * n;
   const double ratio = by_node.best / best_sums;
-  std::printf("%s block, %d tetrahedra, %d boundary faces%s\n", shuffled ? "shuffled" : "grid-ordered", elements,
-              faces, faces == expected_faces ? "" : " (WRONG COUNT)");
-  std::printf("  extract_surface %.3f s (best of %d); std::sort of %d 64-bit keys:\n", by_node.best, rounds,
-              4 * elements);
+  std::printf("%s block, %d tetrahedra, %d boundary faces%s\n",
+              shuffled ? "shuffled" : "grid-ordered", elements, faces,
+              faces == expected_faces ? "" : " (WRONG COUNT)");
+  std::printf("  extract_surface %.3f s (best of %d); std::sort of %d 64-bit keys:\n", by_node.best,
+              rounds, 4 * elements);
   std::printf("    node sum and face number %.3f s: ratio %.2f\n", best_sums, ratio);
-  std::printf("    packed node triple       %.3f s: ratio %.2f\n", best_triples, by_node.best / best_triples);
-  std::printf("  one sort of node sums     %.3f s: ratio %.2f; the same faces in the same order: %s\n", by_sum.best,
-              by_node.best / by_sum.best, same ? "yes" : "NO");
+  std::printf("    packed node triple       %.3f s: ratio %.2f\n", best_triples,
+              by_node.best / best_triples);
+  std::printf(
+      "  one sort of node sums     %.3f s: ratio %.2f; the same faces in the same order: %s\n",
+      by_sum.best, by_node.best / by_sum.best, same ? "yes" : "NO");
   std::printf("  peak memory of the call %.1f MiB = %.1f bytes per element (by node sums %.1f)\n",
-              by_node.peak_kib / 1024.0, by_node.peak_kib * 1024.0 / elements, by_sum.peak_kib * 1024.0 / elements);
-  std::printf("  goal: at most 0.50 x std::sort of the node-sum keys: %s\n", ratio <= 0.5 ? "met" : "MISSED");
+              by_node.peak_kib / 1024.0, by_node.peak_kib * 1024.0 / elements,
+              by_sum.peak_kib * 1024.0 / elements);
+  std::printf("  goal: at most 0.50 x std::sort of the node-sum keys: %s\n",
+              ratio <= 0.5 ? "met" : "MISSED");
   return same && faces == expected_faces;
 }
 
@@ -241,8 +249,8 @@ PressureTiming time_pressure_faces(const PressureShape& s, std::size_t group_cou
   int32_t faces = 0;
   std::unique_ptr<int32_t[]> face_elements, face_nodes;
   BoundaryFaceIndex index;
-  bool made = extract_surface(s.node_count, static_cast<int32_t>(s.conn.size() / 4), s.conn.data(), nullptr,
-                              &faces, &face_elements, &face_nodes) == 1;
+  bool made = extract_surface(s.node_count, static_cast<int32_t>(s.conn.size() / 4), s.conn.data(),
+                              nullptr, &faces, &face_elements, &face_nodes) == 1;
   const auto indexing = std::chrono::steady_clock::now();
   made = made && index.build(s.node_count, faces, face_nodes.get());
   t.index = seconds_since(indexing);
@@ -253,7 +261,8 @@ PressureTiming time_pressure_faces(const PressureShape& s, std::size_t group_cou
   std::vector<int32_t> selection(static_cast<std::size_t>(faces));
   const auto selecting = std::chrono::steady_clock::now();
   for (std::size_t g = 0; g < group_count; ++g)
-    t.selected += index.select(static_cast<int32_t>(s.groups[g].size()), s.groups[g].data(), selection.data());
+    t.selected += index.select(static_cast<int32_t>(s.groups[g].size()), s.groups[g].data(),
+                               selection.data());
   t.selection = seconds_since(selecting);
   t.total = seconds_since(start);
   return t;
@@ -274,12 +283,15 @@ void run_pressure_shape(const PressureShape& s) {
     selected = many.selected;
   }
   std::printf("%s\n", s.name);
-  std::printf("  faces, index and selection: %zu groups %.3f s, 1 group %.3f s: ratio %.2f (best of %d)\n",
-              s.groups.size(), best_many.total, best_one.total, best_many.total / best_one.total, rounds);
-  std::printf("  of which the node index %.3f s, the selection of the groups %.4f s (%.2f us a group),\n"
-              "  %lld faces selected%s\n",
-              best_many.index, best_many.selection, 1e6 * best_many.selection / static_cast<double>(s.groups.size()),
-              static_cast<long long>(selected), selected == s.expected_selected ? "" : " (WRONG COUNT)");
+  std::printf(
+      "  faces, index and selection: %zu groups %.3f s, 1 group %.3f s: ratio %.2f (best of %d)\n",
+      s.groups.size(), best_many.total, best_one.total, best_many.total / best_one.total, rounds);
+  std::printf(
+      "  of which the node index %.3f s, the selection of the groups %.4f s (%.2f us a group),\n"
+      "  %lld faces selected%s\n",
+      best_many.index, best_many.selection,
+      1e6 * best_many.selection / static_cast<double>(s.groups.size()),
+      static_cast<long long>(selected), selected == s.expected_selected ? "" : " (WRONG COUNT)");
 }
 
 void run_pressure_groups() {

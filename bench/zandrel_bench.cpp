@@ -41,7 +41,7 @@ struct Run {
   int status = -1;
   double seconds = 0;
   double cpu_seconds = 0;  // user and system time of the child
-  long peak_kib = 0;  // maximum resident set size of the child
+  long peak_kib = 0;       // maximum resident set size of the child
 };
 
 // Runs a program (no shell) and measures its wall time and peak memory.
@@ -62,7 +62,9 @@ Run run(const std::vector<std::string>& args) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   r.peak_kib = usage.ru_maxrss;
-  const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  const auto secs = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6;
+  };
   r.cpu_seconds = secs(usage.ru_utime) + secs(usage.ru_stime);
   return r;
 }
@@ -106,7 +108,8 @@ const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 // One generation: the model, then per round zandrel, cp of its deck and
 // zandrel_one_thread. False when a program failed.
-bool bench_generation(const fs::path& folder, const BlockOptions& options, int rounds, const Goals* goals) {
+bool bench_generation(const fs::path& folder, const BlockOptions& options, int rounds,
+                      const Goals* goals) {
   const std::string name = options.generation == 2 ? "bench-v2" : "bench-v1";
   const fs::path model = folder / (name + ".BINP"), deck = folder / (name + ".INP");
   const fs::path log = folder / (name + ".log"), copy = folder / (name + ".copy");
@@ -117,15 +120,18 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
   }
   std::vector<double> workers_ratio, one_ratio, cp_seconds, workers_cpu, one_cpu;
   long peak_kib = 0, one_peak_kib = 0;
-  const std::vector<std::string> convert = {ZANDREL_EXE, model.string(), deck.string(), log.string()};
+  const std::vector<std::string> convert = {ZANDREL_EXE, model.string(), deck.string(),
+                                            log.string()};
   std::vector<std::string> convert_one = convert;
   convert_one[0] = ZANDREL_ONE_THREAD_EXE;
   for (int r = 0; r < rounds; ++r) {
     const Run workers = run_fresh(convert, deck);
-    const Run cp = workers.status == 0 ? run_fresh({"/bin/cp", deck.string(), copy.string()}, copy) : Run{};
+    const Run cp =
+        workers.status == 0 ? run_fresh({"/bin/cp", deck.string(), copy.string()}, copy) : Run{};
     const Run one = cp.status == 0 ? run_fresh(convert_one, deck) : Run{};
     if (workers.status != 0 || cp.status != 0 || one.status != 0) {
-      std::fprintf(stderr, "zandrel_bench: a run on %s failed (zandrel %d, cp %d, one thread %d), see %s\n",
+      std::fprintf(stderr,
+                   "zandrel_bench: a run on %s failed (zandrel %d, cp %d, one thread %d), see %s\n",
                    model.c_str(), workers.status, cp.status, one.status, log.c_str());
       return false;
     }
@@ -141,8 +147,9 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
   const double model_bytes = static_cast<double>(fs::file_size(model));
   const double deck_bytes = static_cast<double>(fs::file_size(deck));
   const Spread w = spread(workers_ratio), o = spread(one_ratio), c = spread(cp_seconds);
-  std::printf("%s: %d solids, model %.1f MiB, deck %.1f MiB; cp of the deck %.3f s min, %.3f s median\n",
-              name.c_str(), solids, mib(model_bytes), mib(deck_bytes), c.min, c.median);
+  std::printf(
+      "%s: %d solids, model %.1f MiB, deck %.1f MiB; cp of the deck %.3f s min, %.3f s median\n",
+      name.c_str(), solids, mib(model_bytes), mib(deck_bytes), c.min, c.median);
   const auto time_line = [&](const char* what, const Spread& s, const double* goal) {
     std::printf("  %-26s %.2f x cp min, %.2f x cp median", what, s.min, s.median);
     if (goal) std::printf("  (goal: median <= %.1f x) %s", *goal, verdict(s.median <= *goal));
@@ -153,12 +160,14 @@ bool bench_generation(const fs::path& folder, const BlockOptions& options, int r
   // On a busy machine the processor time (user and system, all threads) is
   // the steadier figure.
   const Spread wc = spread(workers_cpu), oc = spread(one_cpu);
-  std::printf("  processor time against cp's: default workers %.2f x median, one thread %.2f x median\n", wc.median,
-              oc.median);
+  std::printf(
+      "  processor time against cp's: default workers %.2f x median, one thread %.2f x median\n",
+      wc.median, oc.median);
   const double peak = static_cast<double>(peak_kib) * 1024.0;
   std::printf("  memory peak %.1f MiB (one thread %.1f MiB) = %.2f x model", mib(peak),
               mib(static_cast<double>(one_peak_kib) * 1024.0), peak / model_bytes);
-  if (goals) std::printf("  (goal: <= %.0f MiB) %s", goals->peak_mib, verdict(mib(peak) <= goals->peak_mib));
+  if (goals)
+    std::printf("  (goal: <= %.0f MiB) %s", goals->peak_mib, verdict(mib(peak) <= goals->peak_mib));
   std::printf("\n");
   std::fflush(stdout);
   return true;
@@ -185,11 +194,16 @@ int main(int argc, char** argv) {
   fs::path folder;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--cubes" && i + 1 < argc) cubes = std::atoi(argv[++i]);
-    else if (a == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
-    else if (a == "--keep") keep = true;
-    else if (folder.empty() && a[0] != '-') folder = a;
-    else folder.clear(), i = argc;
+    if (a == "--cubes" && i + 1 < argc)
+      cubes = std::atoi(argv[++i]);
+    else if (a == "--runs" && i + 1 < argc)
+      runs = std::atoi(argv[++i]);
+    else if (a == "--keep")
+      keep = true;
+    else if (folder.empty() && a[0] != '-')
+      folder = a;
+    else
+      folder.clear(), i = argc;
   }
   if (folder.empty() || cubes < 1 || runs < 1) {
     std::fprintf(stderr, "usage: zandrel_bench [--cubes N] [--runs R] [--keep] FOLDER\n");
@@ -209,13 +223,15 @@ int main(int argc, char** argv) {
   // The goals hold for the default block; other sizes print their figures.
   const Goals v2_goals{1.3, 2.5, 800}, v1_goals{1.3, 2.0, 470};
   const bool default_block = cubes == 100;
-  std::printf("block of %d^3 cubes, %d interleaved rounds of zandrel, cp, zandrel on one thread; %d workers by default\n",
-              cubes, runs, deck_workers());
+  std::printf(
+      "block of %d^3 cubes, %d interleaved rounds of zandrel, cp, zandrel on one thread; %d workers by default\n",
+      cubes, runs, deck_workers());
   const bool ok = bench_generation(folder, v2, runs, default_block ? &v2_goals : nullptr) &&
                   bench_generation(folder, v1, runs, default_block ? &v1_goals : nullptr);
   if (!keep) {
     for (const char* f : {"bench-v2", "bench-v1"})
-      for (const char* ext : {".BINP", ".INP", ".log", ".copy"}) fs::remove(folder / (std::string(f) + ext), ec);
+      for (const char* ext : {".BINP", ".INP", ".log", ".copy"})
+        fs::remove(folder / (std::string(f) + ext), ec);
   }
   return ok ? 0 : 1;
 }

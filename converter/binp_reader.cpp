@@ -111,11 +111,11 @@ class ModelSource {
 
 // Bytes that a record of each kind holds at the least.
 constexpr uint64_t kControlBlockBytes = 208;
-constexpr uint64_t kTrussTableMinBytes = 4;    // point count
-constexpr uint64_t kLoadGroupMinBytes = 12;    // kind, nCurve, nItems
-constexpr uint64_t kLinkGroupMinBytes = 28;    // nLinkNodes, dof[6]
-constexpr uint64_t kElementGroupBytes = 24;    // groupTag, two member counts, velocity[3]
-constexpr uint64_t kBodyMinBytes = 8;          // id, triangle count
+constexpr uint64_t kTrussTableMinBytes = 4;  // point count
+constexpr uint64_t kLoadGroupMinBytes = 12;  // kind, nCurve, nItems
+constexpr uint64_t kLinkGroupMinBytes = 28;  // nLinkNodes, dof[6]
+constexpr uint64_t kElementGroupBytes = 24;  // groupTag, two member counts, velocity[3]
+constexpr uint64_t kBodyMinBytes = 8;        // id, triangle count
 
 // `n` (not negative) entries; zeroed ones for arrays the file does not fill.
 template <class T>
@@ -212,13 +212,16 @@ bool read_load_group(ModelSource& src, LoadGroup& g) {
   // Kinds <= 1: six values per node; 2: one value for the whole group;
   // 3: one value per node.
   const bool six_values = g.kind <= 1;
-  const uint64_t value_bytes_per_node = six_values ? 6 * sizeof(float) : g.kind == 3 ? sizeof(float) : 0;
+  const uint64_t value_bytes_per_node = six_values    ? 6 * sizeof(float)
+                                        : g.kind == 3 ? sizeof(float)
+                                                      : 0;
   const uint64_t group_value_bytes = g.kind == 2 ? sizeof(float) : 0;
   if (!src.holds(g.nItems, sizeof(int32_t) + value_bytes_per_node, group_value_bytes)) return false;
   const int64_t items = g.nItems;
   bool allocated = allocate(g.itemNodes, items);
   allocated = allocate(g.itemValues[0], std::max<int64_t>(items, 1), !six_values) && allocated;
-  for (int k = 1; k < 6; ++k) allocated = allocate(g.itemValues[k], items, !six_values) && allocated;
+  for (int k = 1; k < 6; ++k)
+    allocated = allocate(g.itemValues[k], items, !six_values) && allocated;
   if (!allocated || !src.read_array(g.itemNodes.get(), items)) return false;
 
   if (six_values) {
@@ -232,7 +235,8 @@ bool read_load_group(ModelSource& src, LoadGroup& g) {
 
 bool read_load_groups(ModelSource& src, BinpModel& m) {
   int32_t count;
-  if (!src.read(count) || !src.holds(count, kLoadGroupMinBytes) || alloc_load_groups(&m, count) != 1)
+  if (!src.read(count) || !src.holds(count, kLoadGroupMinBytes) ||
+      alloc_load_groups(&m, count) != 1)
     return false;
   for (int32_t g = 0; g < count; ++g)
     if (!read_load_group(src, m.loadGroups[g])) return false;
@@ -241,7 +245,8 @@ bool read_load_groups(ModelSource& src, BinpModel& m) {
 
 bool read_link_groups(ModelSource& src, BinpModel& m) {
   int32_t count;
-  if (!src.read(count) || !src.holds(count, kLinkGroupMinBytes) || alloc_link_groups(&m, count) != 1)
+  if (!src.read(count) || !src.holds(count, kLinkGroupMinBytes) ||
+      alloc_link_groups(&m, count) != 1)
     return false;
   for (int32_t i = 0; i < count; ++i) {
     LinkGroup& g = m.linkGroups[i];
@@ -254,7 +259,8 @@ bool read_link_groups(ModelSource& src, BinpModel& m) {
 
 // Member lists are in the file only when their count is above 0.
 bool read_members(ModelSource& src, std::unique_ptr<int32_t[]>& members, int32_t count) {
-  return count <= 0 || (src.holds(count, sizeof(int32_t)) && allocate_and_read(src, members, count));
+  return count <= 0 ||
+         (src.holds(count, sizeof(int32_t)) && allocate_and_read(src, members, count));
 }
 
 bool read_element_groups(ModelSource& src, BinpModel& m) {
@@ -274,8 +280,9 @@ bool read_element_groups(ModelSource& src, BinpModel& m) {
 
 bool read_contact_section(ModelSource& src, BinpModel& m) {
   if (!src.read(m.nContactPairs)) return false;
-  if (m.nContactPairs > 0 && (!src.holds(m.nContactPairs, 2 * sizeof(int32_t)) ||
-                              !allocate_and_read(src, m.contactPairs, 2 * int64_t{m.nContactPairs})))
+  if (m.nContactPairs > 0 &&
+      (!src.holds(m.nContactPairs, 2 * sizeof(int32_t)) ||
+       !allocate_and_read(src, m.contactPairs, 2 * int64_t{m.nContactPairs})))
     return false;
 
   if (!src.read(m.nBodies)) return false;
@@ -339,12 +346,9 @@ ModelFileOpen open_model_file(const char* name, int& fd) {
 int32_t read_binp(const char* name, BinpModel& model) {
   int fd;
   switch (open_model_file(name, fd)) {
-    case ModelFileOpen::opened:
-      break;
-    case ModelFileOpen::cannot_open:
-      return 0;
-    case ModelFileOpen::not_a_file:
-      return -1;
+    case ModelFileOpen::opened: break;
+    case ModelFileOpen::cannot_open: return 0;
+    case ModelFileOpen::not_a_file: return -1;
   }
   ModelSource src(fd);
   if (!read_header(src, model)) return -1;

@@ -79,16 +79,16 @@ class Layout {
   struct Field {
     enum class Kind : uint8_t { integer, exponent, fixed, alpha };
     Kind kind;
-    bool scaled;     // exponent: a 1P stands before it in the layout
-    int32_t width;   // columns taken
-    int32_t digits;  // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
+    bool scaled;         // exponent: a 1P stands before it in the layout
+    int32_t width;       // columns taken
+    int32_t digits;      // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
     std::size_t column;  // 0-based start in the record
   };
 
   // Aborts with a message naming the layout.
   [[noreturn]] void fault(std::string_view what) const;
 
-  std::vector<Field> data_;  // the data fields in order
+  std::vector<Field> data_;   // the data fields in order
   std::string blank_record_;  // literals in place, blanks elsewhere
   std::size_t length_ = 0;
   std::size_t fields_ = 0;
@@ -115,6 +115,7 @@ std::size_t format_record_to(const Layout& layout, char* dst, const V&... values
 
 template <class... T>
 bool read_record(const Layout& layout, std::string_view record, T*... targets) {
-  const Layout::Target tgts[] = {Layout::Target(targets)..., Layout::Target(static_cast<int32_t*>(nullptr))};
+  const Layout::Target tgts[] = {Layout::Target(targets)...,
+                                 Layout::Target(static_cast<int32_t*>(nullptr))};
   return layout.read(record, tgts, sizeof...(T));
 }

@@ -16,7 +16,7 @@
 namespace {
 
 using card_fields::kMaxWidth;
-constexpr int32_t kMaxRepeat = 1000;   // largest repeat count
+constexpr int32_t kMaxRepeat = 1000;  // largest repeat count
 constexpr std::size_t kMaxRecord = 4096;
 
 [[noreturn]] void layout_abort(std::string_view notation, std::string_view what) {
@@ -188,12 +188,11 @@ class Parser {
         item.kind = Item::Kind::alpha;
         item.width = required_number("expected the width of A");
         break;
-      default:
-        --pos_;
-        fail("unknown item");
+      default: --pos_; fail("unknown item");
     }
     check_width(item.width);
-    if (out.size() + static_cast<std::size_t>(std::max(repeat, 1)) > kMaxRecord) fail("record too long");
+    if (out.size() + static_cast<std::size_t>(std::max(repeat, 1)) > kMaxRecord)
+      fail("record too long");
     for (int32_t r = 0; r < std::max(repeat, 1); ++r) out.push_back(t);
     return false;
   }

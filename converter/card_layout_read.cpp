@@ -111,8 +111,10 @@ bool read_real(std::string_view field, int32_t d, T& out) {
   int64_t exponent = 0;
   if (i < n) {
     const char c = s[i];
-    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++i;
-    else if (c != '+' && c != '-') return false;
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd')
+      ++i;
+    else if (c != '+' && c != '-')
+      return false;
     bool exponent_negative = false;
     if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
     if (i == n) return false;
@@ -155,7 +157,8 @@ bool Layout::read(std::string_view record, const Target* targets, std::size_t co
       field = record.substr(f.column, w);
     } else {
       std::memset(padded, ' ', w);
-      if (f.column < record.size()) std::memcpy(padded, record.data() + f.column, record.size() - f.column);
+      if (f.column < record.size())
+        std::memcpy(padded, record.data() + f.column, record.size() - f.column);
       field = std::string_view(padded, w);
     }
     switch (f.kind) {

@@ -34,7 +34,8 @@ void put_fixed(char* dst, int32_t w, int32_t d, T v) {
   if (d == 0) *end++ = '.';
   char* text = buf;
   // F10.3 of -0.0004 prints "0.000": no sign when every digit is zero.
-  if (*text == '-' && std::all_of(text + 1, end, [](char c) { return c == '0' || c == '.'; })) ++text;
+  if (*text == '-' && std::all_of(text + 1, end, [](char c) { return c == '0' || c == '.'; }))
+    ++text;
   std::size_t len = static_cast<std::size_t>(end - text);
   if (len > static_cast<std::size_t>(w) && d > 0) {
     // F4.3 of 0.25: ".250" (the zero before the point goes first).
@@ -73,8 +74,12 @@ void Layout::format_to(char* dst, const CardValue* values, std::size_t count) co
         // A real under an I field prints from its bits.
         switch (v.kind) {
           case CardValue::Kind::i32: put_integer(at, f.width, f.digits, v.i); break;
-          case CardValue::Kind::f32: put_integer(at, f.width, f.digits, std::bit_cast<int32_t>(v.f)); break;
-          case CardValue::Kind::f64: put_integer(at, f.width, f.digits, std::bit_cast<int64_t>(v.d)); break;
+          case CardValue::Kind::f32:
+            put_integer(at, f.width, f.digits, std::bit_cast<int32_t>(v.f));
+            break;
+          case CardValue::Kind::f64:
+            put_integer(at, f.width, f.digits, std::bit_cast<int64_t>(v.d));
+            break;
           case CardValue::Kind::text: fault("a text under an I field");
         }
         break;
@@ -82,7 +87,9 @@ void Layout::format_to(char* dst, const CardValue* values, std::size_t count) co
         switch (v.kind) {
           case CardValue::Kind::f32: put_exponent(at, f.width, f.digits, f.scaled, v.f); break;
           case CardValue::Kind::f64: put_exponent(at, f.width, f.digits, f.scaled, v.d); break;
-          case CardValue::Kind::i32: put_exponent(at, f.width, f.digits, f.scaled, std::bit_cast<float>(v.i)); break;
+          case CardValue::Kind::i32:
+            put_exponent(at, f.width, f.digits, f.scaled, std::bit_cast<float>(v.i));
+            break;
           case CardValue::Kind::text: fault("a text under an E field");
         }
         break;
@@ -90,7 +97,9 @@ void Layout::format_to(char* dst, const CardValue* values, std::size_t count) co
         switch (v.kind) {
           case CardValue::Kind::f32: put_fixed(at, f.width, f.digits, v.f); break;
           case CardValue::Kind::f64: put_fixed(at, f.width, f.digits, v.d); break;
-          case CardValue::Kind::i32: put_fixed(at, f.width, f.digits, std::bit_cast<float>(v.i)); break;
+          case CardValue::Kind::i32:
+            put_fixed(at, f.width, f.digits, std::bit_cast<float>(v.i));
+            break;
           case CardValue::Kind::text: fault("a text under an F field");
         }
         break;

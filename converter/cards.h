@@ -72,8 +72,8 @@ void write_card_cntrl2(const int32_t& cntrlMode, const int32_t* cntrlOpt, const 
                        const int32_t& cntr3Int7, const int32_t& cntr3Int8, int32_t& failure_flag);
 // PRPLT, then PRPL2 with the thirteen flags.
 void write_card_prplt(const int32_t& prpltInt1, const int32_t& prpltInt2, const int32_t& prpltInt3,
-                      const double& prpltReal1, const int32_t* prpl2Flags,
-                      const int32_t& prpl2Int1, int32_t& failure_flag);
+                      const double& prpltReal1, const int32_t* prpl2Flags, const int32_t& prpl2Int1,
+                      int32_t& failure_flag);
 // CNTLP with two integers.
 void write_card_cntlp(const int32_t& cntlpInt1, const int32_t& cntlpInt2, int32_t& failure_flag);
 // CNTPR: two integers, six reals printed second, first, sixth, third, fourth, fifth.

@@ -12,16 +12,15 @@ namespace {
 // The V1 CNTRL line: "CNTRL INIT" for mode 0, "CNTRL REST" for any other,
 // then the same fields in columns 11-110.
 const Layout& cntrl_v1_layout(int32_t mode) {
-  static constexpr std::string_view fields =
-      "I3,I2,3E10.3,I10,I8,TR15,'1',I1,I1,F9.0,F10.0,F10.3";
+  static constexpr std::string_view fields = "I3,I2,3E10.3,I10,I8,TR15,'1',I1,I1,F9.0,F10.0,F10.3";
   static const Layout init(std::string("'CNTRL INIT',").append(fields));
   static const Layout rest(std::string("'CNTRL REST',").append(fields));
   return mode == 0 ? init : rest;
 }
 
 // CNTR3 prints the group cntr3Int1..3 before cntr3Int4..6.
-bool write_cntr3(const int32_t* cntr3Int4to6, const int32_t* cntr3Int1to3,
-                 const int32_t& cntr3Int7, const int32_t& cntr3Int8) {
+bool write_cntr3(const int32_t* cntr3Int4to6, const int32_t* cntr3Int1to3, const int32_t& cntr3Int7,
+                 const int32_t& cntr3Int8) {
   static const Layout cntr3("'CNTR3',TR5,3I5,3I5,2I5");
   return deck_write(cntr3, cntr3Int1to3[0], cntr3Int1to3[1], cntr3Int1to3[2], cntr3Int4to6[0],
                     cntr3Int4to6[1], cntr3Int4to6[2], cntr3Int7, cntr3Int8);
@@ -73,8 +72,8 @@ void write_card_cntrl2(const int32_t& cntrlMode, const int32_t* cntrlOpt, const 
 }
 
 void write_card_prplt(const int32_t& prpltInt1, const int32_t& prpltInt2, const int32_t& prpltInt3,
-                      const double& prpltReal1, const int32_t* prpl2Flags,
-                      const int32_t& prpl2Int1, int32_t& failure_flag) {
+                      const double& prpltReal1, const int32_t* prpl2Flags, const int32_t& prpl2Int1,
+                      int32_t& failure_flag) {
   static const Layout prplt("'PRPLT',TR5,I1,I1,TR3,I5,E15.8");
   static const Layout prpl2("'PRPL2',TR5,13I1,TR7,I3");
   const int32_t* f = prpl2Flags;
@@ -106,8 +105,8 @@ void relabel_cntrl(const std::string& source, std::string& target, const int32_t
   int32_t int1 = 0, int2 = 0, int3 = 0, int4 = 0, int5 = 0, int6 = 0;
   float real1a = 0, real1b = 0, real2 = 0, int7 = 0, real3 = 0, real4 = 0;
   const std::string_view line = std::string_view(source).substr(0, 110);
-  if (!read_record(cntrl_fields, line, &int1, &int2, &real1a, &real1b, &real2, &int3, &int4,
-                   &int5, &int6, &int7, &real3, &real4)) {
+  if (!read_record(cntrl_fields, line, &int1, &int2, &real1a, &real1b, &real2, &int3, &int4, &int5,
+                   &int6, &int7, &real3, &real4)) {
     failure_flag = 1;
     return;
   }

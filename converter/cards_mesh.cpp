@@ -92,7 +92,8 @@ void write_card_solid(const int32_t& n, const int32_t* rubber_flag, const int32_
     char* p = dst;
     for (int64_t i = first; i < last; ++i) {
       const int32_t* c = conn + 4 * i;
-      const int32_t a = deck_number(c[0]), b = deck_number(c[1]), d = deck_number(c[2]), e = deck_number(c[3]);
+      const int32_t a = deck_number(c[0]), b = deck_number(c[1]), d = deck_number(c[2]),
+                    e = deck_number(c[3]);
       p += rubber_flag[i] != 0 ? Rubb::format_to(p, ++rubb_number, a, b, d, e)
                                : Solid::format_to(p, ++solid_number, a, b, d, e);
       p[0] = '\r';
@@ -110,8 +111,8 @@ void write_card_shell(const int32_t& n, const int32_t* conn, const float* thickn
   // The triangle goes out first, third, second node.
   deck_write_card_each(failure_flag, n, shell.record_length(), [&](int64_t i, char* dst) {
     const int32_t* c = conn + 3 * i;
-    return format_record_to(shell, dst, static_cast<int32_t>(i + 1), deck_number(c[0]), deck_number(c[2]),
-                            deck_number(c[1]), int32_t{3}, thickness[i]);
+    return format_record_to(shell, dst, static_cast<int32_t>(i + 1), deck_number(c[0]),
+                            deck_number(c[2]), deck_number(c[1]), int32_t{3}, thickness[i]);
   });
 }
 
@@ -121,8 +122,8 @@ void write_card_gap1(const int32_t& preceding, const int32_t& n, const int32_t* 
   deck_write_card_each(failure_flag, n, gap.record_length(), [&](int64_t i, char* dst) {
     const int32_t* g = nodes + 2 * i;
     const float* v = vector + 3 * i;
-    return format_record_to(gap, dst, running_number(preceding, i), deck_number(g[0]), deck_number(g[1]),
-                            value[i], v[0], v[1], v[2]);
+    return format_record_to(gap, dst, running_number(preceding, i), deck_number(g[0]),
+                            deck_number(g[1]), value[i], v[0], v[1], v[2]);
   });
 }
 
@@ -140,6 +141,7 @@ void write_card_truss(const int32_t& preceding, const int32_t& n, const int32_t*
   static const Layout truss("'TRUSS',3I10");
   deck_write_card_each(failure_flag, n, truss.record_length(), [&](int64_t i, char* dst) {
     const int32_t* t = nodes + 2 * i;
-    return format_record_to(truss, dst, running_number(preceding, i), deck_number(t[0]), deck_number(t[1]));
+    return format_record_to(truss, dst, running_number(preceding, i), deck_number(t[0]),
+                            deck_number(t[1]));
   });
 }

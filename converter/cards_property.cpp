@@ -26,10 +26,12 @@ void write_propt_lines(const int32_t& n, int32_t type_code, const int32_t* attr1
   const auto& a = v.a;
   const auto line = [&](int64_t i, char* dst) {
     const int32_t number = static_cast<int32_t>(i + 1);
-    return group ? V2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code, number, a[1][i],
-                                 a[0][i], a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i], a[9][i])
-                 : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number, a[1][i], a[0][i],
-                                 a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i], a[9][i]);
+    return group ? V2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code, number,
+                                 a[1][i], a[0][i], a[5][i], a[2][i], a[3][i], a[4][i], a[7][i],
+                                 a[8][i], a[9][i])
+                 : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number, a[1][i],
+                                 a[0][i], a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i],
+                                 a[9][i]);
   };
   deck_write_card_each(failure_flag, n, V1::length, line);
 }
@@ -88,7 +90,8 @@ void write_card_propt_gap1(const int32_t& n, const float* vector2, const float* 
   static const Layout gap("'PROPT',TR2,'0',TR1,I1,I10,1P,4E10.3");
   deck_write_card_each(failure_flag, n, gap.record_length(), [&](int64_t i, char* dst) {
     const float* v = vector2 + 3 * i;
-    return format_record_to(gap, dst, kGapType, static_cast<int32_t>(i + 1), v[0], v[1], v[2], value2[i]);
+    return format_record_to(gap, dst, kGapType, static_cast<int32_t>(i + 1), v[0], v[1], v[2],
+                            value2[i]);
   });
 }
 

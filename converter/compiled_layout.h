@@ -68,7 +68,8 @@ consteval Parsed parse(std::string_view s) {
   const auto number = [&]() -> int32_t {
     skip_blanks();
     int32_t n = -1;
-    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9') n = (n < 0 ? 0 : n * 10) + (s[pos++] - '0');
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9')
+      n = (n < 0 ? 0 : n * 10) + (s[pos++] - '0');
     return n;
   };
   const auto upper = [&] { return pos < s.size() ? static_cast<char>(s[pos] & ~0x20) : '\0'; };
@@ -161,14 +162,16 @@ class CompiledLayout {
 
  private:
   template <std::size_t... I, class... V>
-  [[gnu::always_inline]] static void put_fields(char* dst, std::index_sequence<I...>, const V&... values) {
+  [[gnu::always_inline]] static void put_fields(char* dst, std::index_sequence<I...>,
+                                                const V&... values) {
     (put<parsed.fields[I]>(dst, values), ...);
   }
 
   template <compiled_layout::Field f, class V>
   [[gnu::always_inline]] static void put(char* dst, const V& value) {
     if constexpr (f.kind == compiled_layout::Kind::integer) {
-      card_fields::put_integer(dst + f.column, f.width, f.digits, compiled_layout::as_integer(value));
+      card_fields::put_integer(dst + f.column, f.width, f.digits,
+                               compiled_layout::as_integer(value));
     } else {
       card_fields::put_exponent(dst + f.column, f.width, f.digits, f.scaled,
                                 compiled_layout::as_single(value));

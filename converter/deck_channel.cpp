@@ -217,7 +217,8 @@ bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, 
         if (stop) return;
       }
       const int64_t first = c * per_chunk;
-      const std::size_t bytes = records.format(first, std::min(count, first + per_chunk), b.data.get());
+      const std::size_t bytes =
+          records.format(first, std::min(count, first + per_chunk), b.data.get());
       {
         std::lock_guard lock(mutex);
         b.bytes = bytes;
@@ -237,7 +238,8 @@ bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, 
     }
   };
   try {
-    for (int32_t w = 0; w < workers; ++w) team[static_cast<std::size_t>(w)].thread = std::thread(work, w);
+    for (int32_t w = 0; w < workers; ++w)
+      team[static_cast<std::size_t>(w)].thread = std::thread(work, w);
   } catch (const std::system_error&) {
     // A worker without its thread would never format its chunks: the card
     // is written serially instead.
@@ -388,7 +390,8 @@ bool deck_write_range(const RecordRange& records) {
   // The seam: the records before the failing one are written, then that
   // record's write fails as deck_write_record's would.
   int64_t writable = count;
-  if (channel.fail_at > channel.records) writable = std::min(writable, channel.fail_at - channel.records - 1);
+  if (channel.fail_at > channel.records)
+    writable = std::min(writable, channel.fail_at - channel.records - 1);
   if (writable > 0) {
     const int32_t workers = deck_workers();
     bool started = false;

@@ -125,7 +125,8 @@ void deck_write_card(int32_t& failure_flag, const Layout& layout, const V&... va
 
 // A card of `count` records by deck_write_each, with the same flag.
 template <class One>
-void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t longest, const One& one) {
+void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t longest,
+                          const One& one) {
   failure_flag = 0;
   if (!deck_write_each(count, longest, one)) deck_fail(failure_flag);
 }

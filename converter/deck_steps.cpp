@@ -25,8 +25,8 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
   const bool read = read_binp(model_name.c_str(), model) == 1;
   if (!read || !acceptable(model)) {
     if (read) release_model(&model);
-    log_message(log_name,
-                fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n", {model_name}));
+    log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n",
+                                       {model_name}));
     return false;
   }
   log_message(log_name, fill_message("   nNodes = %d\n", {std::to_string(model.nNodes)}));
@@ -45,7 +45,8 @@ bool open_deck_for(BinpModel& model, const std::string& model_name, const std::s
   const int32_t length = static_cast<int32_t>(deck_name.size());
   if (!taken) open_deck(deck_name.c_str(), length, failure_flag);
   if (failure_flag == 0) return true;
-  log_message(log_name, fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
+  log_message(log_name,
+              fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
   release_model(&model);
   return false;
 }
@@ -68,8 +69,8 @@ bool write_end_and_close() {
 
 void write_shared_control_cards(CardGroup& group, const ControlBlock& c) {
   group.card([&](int32_t& f) {
-    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags,
-                     c.prpl2Int1, f);
+    write_card_prplt(c.prpltInt1, c.prpltInt2, c.prpltInt3, c.prpltReal1, c.prpl2Flags, c.prpl2Int1,
+                     f);
   });
   group.card([&](int32_t& f) { write_card_cntlp(c.cntlpInt1, c.cntlpInt2, f); });
   group.card([&](int32_t& f) {
@@ -104,7 +105,8 @@ void write_force_cards(CardGroup& group, const LoadGroup& load) {
 void write_disp_cards(CardGroup& group, const LoadGroup& load) {
   const auto& c = load.itemValues;
   for (int32_t i = 0; i < load.nItems && !group.write_failed(); ++i)
-    group.card([&](int32_t& f) { write_card_disp(load.itemNodes[i], c[0][i], c[1][i], c[2][i], f); });
+    group.card(
+        [&](int32_t& f) { write_card_disp(load.itemNodes[i], c[0][i], c[1][i], c[2][i], f); });
 }
 
 void write_link_cards(CardGroup& group, const BinpModel& model) {
@@ -113,13 +115,16 @@ void write_link_cards(CardGroup& group, const BinpModel& model) {
     const LinkGroup& link = model.linkGroups[l];
     const int32_t link_number = l + 1;
     const int32_t code = dof_code(link.dof);
-    group.card([&](int32_t& f) { write_card_plnk(link_number, link.nLinkNodes, link.linkNodes.get(), code, f); });
+    group.card([&](int32_t& f) {
+      write_card_plnk(link_number, link.nLinkNodes, link.linkNodes.get(), code, f);
+    });
   }
 }
 
 void write_contact_node_and_body_cards(CardGroup& group, const BinpModel& model) {
   if (model.nContactPairs > 0)
-    group.card([&](int32_t& f) { write_card_splnk(model.nContactPairs, model.contactPairs.get(), f); });
+    group.card(
+        [&](int32_t& f) { write_card_splnk(model.nContactPairs, model.contactPairs.get(), f); });
   if (model.nBodies <= 0) return;
   group.card([&](int32_t& f) { write_card_nbody(model.nBodies, f); });
   for (int32_t b = 0; b < model.nBodies && !group.write_failed(); ++b)

@@ -89,7 +89,8 @@ void write_kukan_and_ngld(CardGroup& group, const BinpModel& model);
 // header(third) numbers the group (1, 2, 3, ... over the groups that call
 // it) and writes its load-curve cards with `third` as NLOAD's item count.
 template <class GroupCards>
-void write_interval_and_load_cards(CardGroup& group, const BinpModel& model, GroupCards group_cards) {
+void write_interval_and_load_cards(CardGroup& group, const BinpModel& model,
+                                   GroupCards group_cards) {
   write_kukan_and_ngld(group, model);
   SingleCopy times, values;
   int32_t load_number = 0;

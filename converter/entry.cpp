@@ -16,11 +16,10 @@ namespace {
 
 constexpr int kFailure = 255;  // exit(-1)
 
-constexpr char kUsage[] =
-    "### ERROR!! ###\n"
-    "   Usage:\n"
-    "        zandrel [IN-FILENAME] [OUT-FILENAME] (option LOG filename)\n"
-    "    or  zandrel\n";
+constexpr char kUsage[] = "### ERROR!! ###\n"
+                          "   Usage:\n"
+                          "        zandrel [IN-FILENAME] [OUT-FILENAME] (option LOG filename)\n"
+                          "    or  zandrel\n";
 
 // What the entry's check of the first twelve bytes found.
 enum class Check { ok, missing, not_binp, no_solver_type };
@@ -45,12 +44,9 @@ struct Descriptor {
 Check read_solver_type(const std::string& model_name, int32_t& solver_type) {
   int fd;
   switch (open_model_file(model_name.c_str(), fd)) {
-    case ModelFileOpen::opened:
-      break;
-    case ModelFileOpen::cannot_open:
-      return Check::missing;
-    case ModelFileOpen::not_a_file:
-      return Check::not_binp;
+    case ModelFileOpen::opened: break;
+    case ModelFileOpen::cannot_open: return Check::missing;
+    case ModelFileOpen::not_a_file: return Check::not_binp;
   }
   const Descriptor model{fd};
   unsigned char magic[8];
@@ -93,18 +89,19 @@ int zandrel_main(int argc, const char* const* argv) {
 
   int32_t solver_type = 0;
   switch (read_solver_type(model_name, solver_type)) {
-    case Check::ok:
-      break;
+    case Check::ok: break;
     case Check::missing:
-      log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not exist !\n", {model_name}));
+      log_message(log_name,
+                  fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not exist !\n", {model_name}));
       return kFailure;
     case Check::not_binp:
-      log_message(log_name,
-                  fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n", {model_name}));
+      log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n",
+                                         {model_name}));
       return kFailure;
     case Check::no_solver_type:
-      log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is Read-Error(solver_type) !\n",
-                                         {model_name}));
+      log_message(log_name,
+                  fill_message("\n### ERROR!! ###\nIN-NAME(%s) is Read-Error(solver_type) !\n",
+                               {model_name}));
       return kFailure;
   }
 

@@ -32,7 +32,7 @@ inline constexpr int32_t kExtraArrays = 12;    // extra property arrays per soli
 
 // Analysis control values. The file holds prpltInt1 after cntr3Int6.
 struct ControlBlock {
-  int32_t cntrlInt2;  // CNTRL (V1), printed plus 1
+  int32_t cntrlInt2;                        // CNTRL (V1), printed plus 1
   int32_t cntrlOpt1, cntrlOpt2, cntrlOpt3;  // CNTRL (V2)
   int32_t cntrlInt1;
   double cntrlReal1;
@@ -45,9 +45,9 @@ struct ControlBlock {
   int32_t cntrlInt4;
   int32_t cntr3Int7, cntr3Int8;
   int32_t cntrlInt6;
-  int32_t cntrlInt7;    // printed as a real
-  double cntrlReal3;    // V1
-  float cntrlReal2;     // V1
+  int32_t cntrlInt7;  // printed as a real
+  double cntrlReal3;  // V1
+  float cntrlReal2;   // V1
   float cntrlReal4;
   float cntr2Real1;
   int32_t cntr2Int1, cntr2Int2, cntr2Int3, cntr2Int4;
@@ -126,7 +126,7 @@ struct BinpModel {
   std::unique_ptr<float[]> gapV1Vector2;  // 3 per V1 gap
   std::unique_ptr<float[]> gapV1Value2;   // 1 per V1 gap
 
-  int32_t nTrussTables = 0;  // the file's value, also when there are no trusses
+  int32_t nTrussTables = 0;                  // the file's value, also when there are no trusses
   std::unique_ptr<int32_t[]> trussTableLen;  // point pairs of each table
   // Table t: 2 float64 per point pair (first value, second value).
   std::unique_ptr<std::unique_ptr<double[]>[]> trussTables;
@@ -178,12 +178,12 @@ inline ElementCounts element_counts(const BinpModel& m) {
 }
 
 inline constexpr const char* kSolidExtraNames[kExtraArrays] = {
-    "solidExtra[0]", "solidExtra[1]", "solidExtra[2]", "solidExtra[3]",
-    "solidExtra[4]", "solidExtra[5]", "solidExtra[6]", "solidExtra[7]",
+    "solidExtra[0]", "solidExtra[1]", "solidExtra[2]",  "solidExtra[3]",
+    "solidExtra[4]", "solidExtra[5]", "solidExtra[6]",  "solidExtra[7]",
     "solidExtra[8]", "solidExtra[9]", "solidExtra[10]", "solidExtra[11]"};
 inline constexpr const char* kShellExtraNames[kExtraArrays] = {
-    "shellExtra[0]", "shellExtra[1]", "shellExtra[2]", "shellExtra[3]",
-    "shellExtra[4]", "shellExtra[5]", "shellExtra[6]", "shellExtra[7]",
+    "shellExtra[0]", "shellExtra[1]", "shellExtra[2]",  "shellExtra[3]",
+    "shellExtra[4]", "shellExtra[5]", "shellExtra[6]",  "shellExtra[7]",
     "shellExtra[8]", "shellExtra[9]", "shellExtra[10]", "shellExtra[11]"};
 
 template <class F, class... Record>

@@ -33,8 +33,8 @@ int32_t count_of(const std::optional<int32_t>& count, size_t entries, size_t per
 void put_control_block(FileBytes& out, const ControlBlock& c) {
   out.put(c.cntrlInt2, c.cntrlOpt1, c.cntrlOpt2, c.cntrlOpt3, c.cntrlInt1, c.cntrlReal1);
   out.put(c.cntlpInt1, c.cntlpInt2, c.prpltInt2, c.prpltInt3, c.prpltReal1);
-  out.put(c.cntrlInt3, c.cntrlInt5, c.cntrlInt4, c.cntr3Int7, c.cntr3Int8, c.cntrlInt6,
-          c.cntrlInt7, c.cntrlReal3, c.cntrlReal2, c.cntrlReal4, c.cntr2Real1);
+  out.put(c.cntrlInt3, c.cntrlInt5, c.cntrlInt4, c.cntr3Int7, c.cntr3Int8, c.cntrlInt6, c.cntrlInt7,
+          c.cntrlReal3, c.cntrlReal2, c.cntrlReal4, c.cntr2Real1);
   out.put(c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, c.cntr2Int5);
   out.put(c.cntr3Int1, c.cntr3Int2, c.cntr3Int3, c.cntr3Int4, c.cntr3Int5, c.cntr3Int6);
   out.put(c.prpltInt1, c.prpl2Flags, c.prpl2Int1, c.cntrlMode);
@@ -205,7 +205,8 @@ ModelFile full_model_file() {
     for (int s = 0; s < 3; ++s)
       f.solidExtra[k].push_back(k == 6 ? Cell::of(int32_t{60 + s}) : Cell::of(k + 0.5f + s / 8.0f));
     for (int s = 0; s < 2; ++s)
-      f.shellExtra[k].push_back(k == 6 ? Cell::of(int32_t{70 + s}) : Cell::of(-k - 0.25f - s / 8.0f));
+      f.shellExtra[k].push_back(k == 6 ? Cell::of(int32_t{70 + s})
+                                       : Cell::of(-k - 0.25f - s / 8.0f));
   }
   f.gapV1Vector2 = {0, 1, 0};
   f.gapV1Value2 = {100};
@@ -315,7 +316,8 @@ ModelFile model_file_of(const BinpModel& m) {
   f.nTrussTables = m.nTrussTables;
   if (m.trussTables && m.trussTableLen) {
     for (int32_t t = 0; t < m.nTrussTables; ++t)
-      f.trussTables.push_back({m.trussTableLen[t], copy_of(m.trussTables[t], 2 * int64_t{m.trussTableLen[t]})});
+      f.trussTables.push_back(
+          {m.trussTableLen[t], copy_of(m.trussTables[t], 2 * int64_t{m.trussTableLen[t]})});
   }
 
   f.spareReal = m.spareReal;
@@ -377,7 +379,8 @@ ModelFile model_file_of(const BinpModel& m) {
     f.nBodies = m.nBodies;
     for (int32_t b = 0; m.bodyId && m.bodyTriCount && m.bodyTriNodes && b < m.nBodies; ++b) {
       const int32_t triangles = m.bodyTriCount[b];
-      f.bodies.push_back({m.bodyId[b], triangles, copy_of(m.bodyTriNodes[b], 3 * int64_t{triangles})});
+      f.bodies.push_back(
+          {m.bodyId[b], triangles, copy_of(m.bodyTriNodes[b], 3 * int64_t{triangles})});
     }
     f.nBodyPairs = m.nBodyPairs;
     f.bodyPairs = copy_of(m.bodyPairs, 2 * int64_t{m.nBodyPairs});

@@ -31,16 +31,16 @@ struct TrussTableRecord {
 };
 
 struct LoadGroupRecord {
-  int32_t kind = 0;                // 0 force, 1 displacement, 2 pressure, 3 directional force
-  std::optional<int32_t> nCurve;   // unset: curveTime.size()
+  int32_t kind = 0;               // 0 force, 1 displacement, 2 pressure, 3 directional force
+  std::optional<int32_t> nCurve;  // unset: curveTime.size()
   std::vector<double> curveTime;
   std::vector<double> curveValue;
-  std::optional<int32_t> nItems;   // unset: itemNodes.size()
-  int32_t dirA = 0, dirB = 0;      // written for kind 3, before the nodes
+  std::optional<int32_t> nItems;  // unset: itemNodes.size()
+  int32_t dirA = 0, dirB = 0;     // written for kind 3, before the nodes
   std::vector<int32_t> itemNodes;
   // Kinds <= 1: all six are written; kind 3: itemValues[0] only.
   std::array<std::vector<float>, 6> itemValues;
-  float pressure = 0;              // kind 2: the one value after the nodes
+  float pressure = 0;  // kind 2: the one value after the nodes
   // A kind above 3 writes nothing after the nodes.
 };
 
@@ -55,8 +55,8 @@ struct ElementGroupRecord {
   std::optional<int32_t> nSolidMembers;  // unset: solidMembers.size()
   std::optional<int32_t> nShellMembers;  // unset: shellMembers.size()
   std::array<float, 3> velocity{};
-  std::vector<int32_t> solidMembers;     // written when the count is above 0
-  std::vector<int32_t> shellMembers;     // written when the count is above 0
+  std::vector<int32_t> solidMembers;  // written when the count is above 0
+  std::vector<int32_t> shellMembers;  // written when the count is above 0
 };
 
 struct BodyRecord {
@@ -94,7 +94,7 @@ struct ModelFile {
   std::array<std::vector<Cell>, kExtraArrays> shellExtra;  // when nShell > 0
   std::vector<float> gapV1Vector2, gapV1Value2;            // when nGapV1 > 0
 
-  std::optional<int32_t> nTrussTables;       // unset: trussTables.size()
+  std::optional<int32_t> nTrussTables;        // unset: trussTables.size()
   std::vector<TrussTableRecord> trussTables;  // when nTruss > 0
 
   double spareReal = 0;
@@ -115,7 +115,7 @@ struct ModelFile {
   std::vector<int32_t> contactPairs;     // when nContactPairs > 0
   std::optional<int32_t> nBodies;        // unset: bodies.size()
   std::vector<BodyRecord> bodies;
-  std::optional<int32_t> nBodyPairs;     // unset: bodyPairValue1.size()
+  std::optional<int32_t> nBodyPairs;  // unset: bodyPairValue1.size()
   std::vector<int32_t> bodyPairs;
   std::vector<float> bodyPairValue1, bodyPairValue2;
 

@@ -83,9 +83,9 @@ void write_control_cards(CardGroup& group, const ControlBlock& c) {
   const int32_t cntr3_123[3] = {c.cntr3Int1, c.cntr3Int2, c.cntr3Int3};
   group.card([&](int32_t& f) {
     write_card_cntrl1(c.cntrlMode, c.cntrlInt1, int2_plus1, real1, c.cntrlReal2, c.cntrlInt3,
-                      c.cntrlInt4, c.cntrlInt5, c.cntrlInt6, int7, real3, c.cntrlReal4, c.cntr2Real1,
-                      c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, cntr3_456, cntr3_123,
-                      c.cntr3Int7, c.cntr3Int8, f);
+                      c.cntrlInt4, c.cntrlInt5, c.cntrlInt6, int7, real3, c.cntrlReal4,
+                      c.cntr2Real1, c.cntr2Int1, c.cntr2Int2, c.cntr2Int3, c.cntr2Int4, cntr3_456,
+                      cntr3_123, c.cntr3Int7, c.cntr3Int8, f);
   });
   write_shared_control_cards(group, c);
 }
@@ -116,8 +116,10 @@ void write_property_cards(CardGroup& group, const BinpModel& m) {
 void write_load_cards(CardGroup& group, const BinpModel& m) {
   write_interval_and_load_cards(group, m, [&](const LoadGroup& load, auto header) {
     header(load.nItems);
-    if (load.kind == 0) write_force_cards(group, load);
-    else write_disp_cards(group, load);
+    if (load.kind == 0)
+      write_force_cards(group, load);
+    else
+      write_disp_cards(group, load);
   });
 }
 

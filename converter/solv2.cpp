@@ -81,11 +81,16 @@ void write_mesh_cards(CardGroup& group, const BinpModel& m, const ElementTags& t
   group.card([&](int32_t& f) { write_card_title2(f); });
   group.card([&](int32_t& f) { write_card_node(m.nNodes, m.nodeXyz.get(), f); });
   const int32_t n_plain = m.nSolid - m.nRubb;
-  group.card([&](int32_t& f) { write_card_cntel5(n_plain, m.nShell, m.nGapV2, m.nRubb, m.nTruss, f); });
-  group.card([&](int32_t& f) { write_card_solid(m.nSolid, tags.rubberFlag.get(), m.solidConn.get(), f); });
+  group.card(
+      [&](int32_t& f) { write_card_cntel5(n_plain, m.nShell, m.nGapV2, m.nRubb, m.nTruss, f); });
+  group.card(
+      [&](int32_t& f) { write_card_solid(m.nSolid, tags.rubberFlag.get(), m.solidConn.get(), f); });
   if (m.nShell > 0)
-    group.card([&](int32_t& f) { write_card_shell(m.nShell, m.shellConn.get(), m.shellThickness.get(), f); });
-  if (m.nGapV2 > 0) group.card([&](int32_t& f) { write_card_gap2(m.nGapV2, m.gapV2Data.get(), f); });
+    group.card([&](int32_t& f) {
+      write_card_shell(m.nShell, m.shellConn.get(), m.shellThickness.get(), f);
+    });
+  if (m.nGapV2 > 0)
+    group.card([&](int32_t& f) { write_card_gap2(m.nGapV2, m.gapV2Data.get(), f); });
   if (m.nTruss > 0)
     group.card([&](int32_t& f) {
       const int32_t preceding = 0;
@@ -112,9 +117,10 @@ void write_property_cards(CardGroup& group, const BinpModel& m, const ElementTag
   const int32_t n_plain = m.nSolid - m.nRubb;
   if (n_plain > 0)
     group.card([&](int32_t& f) {
-      write_card_propt_solid2(n_plain, m.solidAttr1.get(), tags.group_number.get(), m.solidAttr2.get(),
-                              x[0].get(), x[1].get(), x[2].get(), x[3].get(), x[4].get(), x[5].get(),
-                              x[6].get(), x[10].get(), x[11].get(), x[9].get(), f);
+      write_card_propt_solid2(n_plain, m.solidAttr1.get(), tags.group_number.get(),
+                              m.solidAttr2.get(), x[0].get(), x[1].get(), x[2].get(), x[3].get(),
+                              x[4].get(), x[5].get(), x[6].get(), x[10].get(), x[11].get(),
+                              x[9].get(), f);
     });
   if (m.nShell > 0) {
     const auto& s = m.shellExtra;
@@ -151,7 +157,7 @@ struct BoundaryFaces {
   std::unique_ptr<int32_t[]> elements;
   std::unique_ptr<int32_t[]> nodes;
   std::unique_ptr<int32_t[]> selection;  // positions, refilled per pressure group
-  BoundaryFaceIndex index;                // made when the model has a pressure group
+  BoundaryFaceIndex index;               // made when the model has a pressure group
 
   void release() {
     release_buffer(&elements);
@@ -206,7 +212,8 @@ class BoundarySearch {
 
  private:
   void search() {
-    result_ = extract_surface(node_count_, element_count_, conn_, nullptr, &count_, &elements_, &nodes_);
+    result_ =
+        extract_surface(node_count_, element_count_, conn_, nullptr, &count_, &elements_, &nodes_);
     searched_ = true;
   }
 
@@ -271,7 +278,8 @@ void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces
         write_disp_cards(group, load);
         break;
       case 2: {
-        const int32_t selected = faces.index.select(load.nItems, load.itemNodes.get(), faces.selection.get());
+        const int32_t selected =
+            faces.index.select(load.nItems, load.itemNodes.get(), faces.selection.get());
         header(selected);
         const float pressure = load.itemValues[0][0];
         for (int32_t k = 0; k < selected && !group.write_failed(); ++k) {

@@ -30,7 +30,8 @@ bool same_triangle(const SortedTriple& x, const SortedTriple& y) {
 // The face key only groups candidates for the triple comparison, so it may
 // wrap: the sum is taken modulo 2^32 and read back as int32.
 int32_t face_key(int32_t a, int32_t b, int32_t c) {
-  const uint32_t sum = static_cast<uint32_t>(a) + static_cast<uint32_t>(b) + static_cast<uint32_t>(c);
+  const uint32_t sum =
+      static_cast<uint32_t>(a) + static_cast<uint32_t>(b) + static_cast<uint32_t>(c);
   return static_cast<int32_t>(sum);
 }
 
@@ -46,7 +47,8 @@ int32_t face_of(uint64_t pair) { return static_cast<int32_t>(static_cast<uint32_
 
 // Marks the faces of one run that share their triple with another face of it,
 // after ordering the run by triple.
-void mark_shared_in_long_run(const SortedTriple* triples, uint64_t* run, int32_t length, uint8_t* shared) {
+void mark_shared_in_long_run(const SortedTriple* triples, uint64_t* run, int32_t length,
+                             uint8_t* shared) {
   std::sort(run, run + length, [triples](uint64_t p, uint64_t q) {
     const SortedTriple& x = triples[face_of(p)];
     const SortedTriple& y = triples[face_of(q)];
@@ -70,7 +72,8 @@ void mark_shared_in_long_run(const SortedTriple* triples, uint64_t* run, int32_t
 // has, is instead ordered by triple within itself, so that the same triangles
 // stand together and its cost grows as r log r, not r^2; the order of faces
 // within a run means nothing once the marks are made.
-void mark_shared_faces(const SortedTriple* triples, uint64_t* pairs, int32_t faces, uint8_t* shared) {
+void mark_shared_faces(const SortedTriple* triples, uint64_t* pairs, int32_t faces,
+                       uint8_t* shared) {
   constexpr int32_t kLongRun = 64;
   constexpr int32_t kAhead = 16;
   for (int32_t start = 0; start < faces;) {
@@ -114,28 +117,31 @@ std::unique_ptr<T[]> allocate(std::size_t count) {
 // selected element, e its index in the full array, a, b, c its nodes in the
 // element's own order.
 template <typename Visit>
-void for_each_selected_face(const int32_t* conn, int32_t element_count, const uint8_t* selection, Visit visit) {
+void for_each_selected_face(const int32_t* conn, int32_t element_count, const uint8_t* selection,
+                            Visit visit) {
   int32_t p = 0;
   for (int32_t e = 0; e < element_count; ++e) {
     if (selection != nullptr && selection[e] == 0) continue;
     const int32_t* tet = conn + 4 * static_cast<std::ptrdiff_t>(e);
-    for (const auto& corner : kFaceCorners) visit(e, p++, tet[corner[0]], tet[corner[1]], tet[corner[2]]);
+    for (const auto& corner : kFaceCorners)
+      visit(e, p++, tet[corner[0]], tet[corner[1]], tet[corner[2]]);
   }
 }
 
 // Marks the shared faces by one sort of all faces by node sum, then a scan of
 // each run of equal sums. Takes any node numbers. false when the working
 // memory cannot be had.
-bool mark_by_node_sum(const int32_t* conn, int32_t element_count, const uint8_t* selection, int32_t faces,
-                      uint8_t* shared) {
+bool mark_by_node_sum(const int32_t* conn, int32_t element_count, const uint8_t* selection,
+                      int32_t faces, uint8_t* shared) {
   auto triples = allocate<SortedTriple>(static_cast<std::size_t>(faces));
   auto pairs = allocate<uint64_t>(static_cast<std::size_t>(faces));
   if (!triples || !pairs) return false;
 
-  for_each_selected_face(conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
-    triples[p] = sorted_triple(a, b, c);
-    pairs[p] = key_pair(face_key(a, b, c), p);
-  });
+  for_each_selected_face(conn, element_count, selection,
+                         [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
+                           triples[p] = sorted_triple(a, b, c);
+                           pairs[p] = key_pair(face_key(a, b, c), p);
+                         });
 
   // The marks depend only on which faces share a key, not on the order the
   // sort leaves equal keys in, so any sort by key gives the same boundary;
@@ -181,7 +187,8 @@ void mark_shared_in_bucket(NodeFace* bucket, int32_t size, uint8_t* shared) {
               [](const NodeFace& x, const NodeFace& y) { return other_nodes(x) < other_nodes(y); });
   }
   for (int32_t k = 0; k + 1 < size; ++k)
-    if (other_nodes(bucket[k]) == other_nodes(bucket[k + 1])) shared[bucket[k].face] = shared[bucket[k + 1].face] = 1;
+    if (other_nodes(bucket[k]) == other_nodes(bucket[k + 1]))
+      shared[bucket[k].face] = shared[bucket[k + 1].face] = 1;
 }
 
 enum class Marking { made, node_out_of_range, no_memory };
@@ -206,16 +213,18 @@ Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t e
     if ((static_cast<uint32_t>(tet[0]) >= limit) | (static_cast<uint32_t>(tet[1]) >= limit) |
         (static_cast<uint32_t>(tet[2]) >= limit) | (static_cast<uint32_t>(tet[3]) >= limit))
       return Marking::node_out_of_range;
-    for (const auto& corner : kFaceCorners) ++first[std::min({tet[corner[0]], tet[corner[1]], tet[corner[2]]}) + 1];
+    for (const auto& corner : kFaceCorners)
+      ++first[std::min({tet[corner[0]], tet[corner[1]], tet[corner[2]]}) + 1];
   }
   for (std::size_t v = 1; v <= nodes; ++v) first[v] += first[v - 1];
 
   auto filed = allocate<NodeFace>(static_cast<std::size_t>(faces));
   if (!filed) return Marking::no_memory;
-  for_each_selected_face(conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
-    const SortedTriple t = sorted_triple(a, b, c);
-    filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p};
-  });
+  for_each_selected_face(
+      conn, element_count, selection, [&](int32_t, int32_t p, int32_t a, int32_t b, int32_t c) {
+        const SortedTriple t = sorted_triple(a, b, c);
+        filed[first[t.lo]++] = {static_cast<uint32_t>(t.mid), static_cast<uint32_t>(t.hi), p};
+      });
 
   int32_t begin = 0;
   for (std::size_t v = 0; v < nodes; ++v) {
@@ -228,8 +237,9 @@ Marking mark_by_smallest_node(int32_t node_count, const int32_t* conn, int32_t e
 
 // The boundary faces, once marked: element by element in stored order, and
 // within an element in face order, each in the element's own node order.
-int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t* selection, int32_t faces,
-                      const uint8_t* shared, int32_t* face_count, std::unique_ptr<int32_t[]>* face_elements,
+int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t* selection,
+                      int32_t faces, const uint8_t* shared, int32_t* face_count,
+                      std::unique_ptr<int32_t[]>* face_elements,
                       std::unique_ptr<int32_t[]>* face_nodes) {
   int32_t boundary = 0;
   for (int32_t q = 0; q < faces; ++q) boundary += shared[q] == 0;
@@ -240,14 +250,15 @@ int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t*
   if (!elements_out || !nodes_out) return -1;
 
   std::size_t out = 0;
-  for_each_selected_face(conn, element_count, selection, [&](int32_t e, int32_t p, int32_t a, int32_t b, int32_t c) {
-    if (shared[p]) return;
-    elements_out[out] = e;
-    nodes_out[3 * out] = a;
-    nodes_out[3 * out + 1] = b;
-    nodes_out[3 * out + 2] = c;
-    ++out;
-  });
+  for_each_selected_face(conn, element_count, selection,
+                         [&](int32_t e, int32_t p, int32_t a, int32_t b, int32_t c) {
+                           if (shared[p]) return;
+                           elements_out[out] = e;
+                           nodes_out[3 * out] = a;
+                           nodes_out[3 * out + 1] = b;
+                           nodes_out[3 * out + 2] = c;
+                           ++out;
+                         });
   *face_count = boundary;
   *face_elements = std::move(elements_out);
   *face_nodes = std::move(nodes_out);
@@ -257,8 +268,9 @@ int32_t list_boundary(const int32_t* conn, int32_t element_count, const uint8_t*
 // Both ways mark a face exactly when another selected face has the same three
 // nodes, so they give the same boundary in the same order; the node sum is
 // taken only when asked for or when a node number cannot be a bucket.
-int32_t find_boundary(int32_t node_count, int32_t element_count, const int32_t* conn, const uint8_t* selection,
-                      bool by_smallest_node, int32_t* face_count, std::unique_ptr<int32_t[]>* face_elements,
+int32_t find_boundary(int32_t node_count, int32_t element_count, const int32_t* conn,
+                      const uint8_t* selection, bool by_smallest_node, int32_t* face_count,
+                      std::unique_ptr<int32_t[]>* face_elements,
                       std::unique_ptr<int32_t[]>* face_nodes) {
   if (face_count == nullptr || face_elements == nullptr || face_nodes == nullptr) return -1;
   *face_count = 0;
@@ -281,12 +293,16 @@ int32_t find_boundary(int32_t node_count, int32_t element_count, const int32_t* 
   if (!shared) return -1;
   std::memset(shared.get(), 0, static_cast<std::size_t>(faces));
   Marking marking = Marking::node_out_of_range;
-  if (by_smallest_node) marking = mark_by_smallest_node(node_count, conn, element_count, selection, faces, shared.get());
+  if (by_smallest_node)
+    marking =
+        mark_by_smallest_node(node_count, conn, element_count, selection, faces, shared.get());
   if (marking == Marking::node_out_of_range)
-    marking = mark_by_node_sum(conn, element_count, selection, faces, shared.get()) ? Marking::made
-                                                                                  : Marking::no_memory;
+    marking = mark_by_node_sum(conn, element_count, selection, faces, shared.get())
+                  ? Marking::made
+                  : Marking::no_memory;
   if (marking != Marking::made) return -1;
-  return list_boundary(conn, element_count, selection, faces, shared.get(), face_count, face_elements, face_nodes);
+  return list_boundary(conn, element_count, selection, faces, shared.get(), face_count,
+                       face_elements, face_nodes);
 }
 
 }  // namespace
@@ -295,14 +311,16 @@ int32_t extract_surface(int32_t node_count, int32_t element_count, const int32_t
                         const uint8_t* selection, int32_t* face_count,
                         std::unique_ptr<int32_t[]>* face_elements,
                         std::unique_ptr<int32_t[]>* face_nodes) {
-  return find_boundary(node_count, element_count, conn, selection, true, face_count, face_elements, face_nodes);
+  return find_boundary(node_count, element_count, conn, selection, true, face_count, face_elements,
+                       face_nodes);
 }
 
 int32_t extract_surface_by_node_sum(int32_t node_count, int32_t element_count, const int32_t* conn,
                                     const uint8_t* selection, int32_t* face_count,
                                     std::unique_ptr<int32_t[]>* face_elements,
                                     std::unique_ptr<int32_t[]>* face_nodes) {
-  return find_boundary(node_count, element_count, conn, selection, false, face_count, face_elements, face_nodes);
+  return find_boundary(node_count, element_count, conn, selection, false, face_count, face_elements,
+                       face_nodes);
 }
 
 int32_t sort_face_keys(int32_t* keys, int32_t* carried, int32_t count) {

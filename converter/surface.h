@@ -104,11 +104,11 @@ class BoundaryFaceIndex {
 
   int32_t node_count_ = 0;
   int32_t face_count_ = 0;
-  std::size_t ids_ = 0;                      // node_count_ + stray numbers; id ids_ is "none"
-  std::unique_ptr<int32_t[]> stray_;         // node numbers outside 0..node_count-1, sorted
+  std::size_t ids_ = 0;               // node_count_ + stray numbers; id ids_ is "none"
+  std::unique_ptr<int32_t[]> stray_;  // node numbers outside 0..node_count-1, sorted
   std::size_t stray_count_ = 0;
-  std::unique_ptr<uint32_t[]> roles_;        // per face: first, second, third node id (ids_ if none)
-  std::unique_ptr<uint32_t[]> start_[3];     // per role: first position of each id's faces, ids_ + 1
-  std::unique_ptr<int32_t[]> faces_[3];      // per role: face positions grouped by id
-  std::unique_ptr<uint32_t[]> entries_;      // per id: list entries of the current group, and kDone
+  std::unique_ptr<uint32_t[]> roles_;     // per face: first, second, third node id (ids_ if none)
+  std::unique_ptr<uint32_t[]> start_[3];  // per role: first position of each id's faces, ids_ + 1
+  std::unique_ptr<int32_t[]> faces_[3];   // per role: face positions grouped by id
+  std::unique_ptr<uint32_t[]> entries_;   // per id: list entries of the current group, and kDone
 };

@@ -35,7 +35,8 @@ uint32_t BoundaryFaceIndex::id_of(int32_t node) const {
   const int32_t* end = first + stray_count_;
   const int32_t* at = std::lower_bound(first, end, node);
   if (at == end || *at != node) return kNoNode;
-  return static_cast<uint32_t>(static_cast<std::size_t>(node_count_) + static_cast<std::size_t>(at - first));
+  return static_cast<uint32_t>(static_cast<std::size_t>(node_count_) +
+                               static_cast<std::size_t>(at - first));
 }
 
 uint32_t BoundaryFaceIndex::matches(int32_t face) const {
@@ -122,7 +123,8 @@ bool BoundaryFaceIndex::build(int32_t node_count, int32_t face_count, const int3
   return true;
 }
 
-int32_t BoundaryFaceIndex::select(int32_t list_count, const int32_t* node_list, int32_t* selection) {
+int32_t BoundaryFaceIndex::select(int32_t list_count, const int32_t* node_list,
+                                  int32_t* selection) {
   if (list_count <= 0 || face_count_ == 0) return 0;
   bool repeated = false;
   for (int32_t i = 0; i < list_count; ++i) {

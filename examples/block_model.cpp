@@ -116,7 +116,8 @@ ModelFile block_model(const BlockOptions& o) {
       for (int32_t i = 0; i < o.nx; ++i)
         for (const auto& tet : kCubeTets)
           for (int corner : tet)
-            m.solidConn.push_back(node(i + (corner & 1), j + ((corner >> 1) & 1), k + ((corner >> 2) & 1)));
+            m.solidConn.push_back(
+                node(i + (corner & 1), j + ((corner >> 1) & 1), k + ((corner >> 2) & 1)));
   const size_t steel = solids - static_cast<size_t>(rubber);
   m.solidAttr1.assign(steel, 1);
   m.solidAttr1.resize(solids, 2);
@@ -126,10 +127,10 @@ ModelFile block_model(const BlockOptions& o) {
   // and 3, density in 5.
   const std::array<Cell, kExtraArrays> steel_props = {
       real(210000), real(0.3f), real(7.85e-9f), real(235), real(1000), real(0.02f),
-      integer(1), real(0), real(0), real(1), real(0), real(0)};
+      integer(1),   real(0),    real(0),        real(1),   real(0),    real(0)};
   const std::array<Cell, kExtraArrays> rubber_props = {
-      real(0.49f), real(0), real(0.5f), real(0.125f), real(0), real(1.1e-9f),
-      integer(0), real(0), real(0), real(0), real(0.25f), real(2)};
+      real(0.49f), real(0), real(0.5f), real(0.125f), real(0),     real(1.1e-9f),
+      integer(0),  real(0), real(0),    real(0),      real(0.25f), real(2)};
   for (int e = 0; e < kExtraArrays; ++e) {
     m.solidExtra[e].assign(steel, steel_props[e]);
     m.solidExtra[e].resize(solids, rubber_props[e]);
@@ -140,7 +141,8 @@ ModelFile block_model(const BlockOptions& o) {
   const int32_t sy = o.shell_cells < 0 ? o.ny : std::min(o.shell_cells, o.ny);
   for (int32_t j = 0; j < sy; ++j)
     for (int32_t i = 0; i < sx; ++i) {
-      const int32_t a = node(i, j, 0), b = node(i + 1, j, 0), c = node(i + 1, j + 1, 0), d = node(i, j + 1, 0);
+      const int32_t a = node(i, j, 0), b = node(i + 1, j, 0), c = node(i + 1, j + 1, 0),
+                    d = node(i, j + 1, 0);
       m.shellConn.insert(m.shellConn.end(), {a, c, b, a, d, c});
     }
   const size_t shells = m.shellConn.size() / 3;
@@ -148,14 +150,15 @@ ModelFile block_model(const BlockOptions& o) {
   m.shellAttr2.assign(shells, 0);
   m.shellThickness.assign(shells, 1.5f);
   const std::array<Cell, kExtraArrays> shell_props = {
-      real(70000), real(0.33f), real(2.7e-9f), real(120), real(500), real(0),
-      integer(5), real(0), real(0), real(1), real(0.5f), real(0)};
+      real(70000), real(0.33f), real(2.7e-9f), real(120), real(500),  real(0),
+      integer(5),  real(0),     real(0),       real(1),   real(0.5f), real(0)};
   for (int e = 0; e < kExtraArrays; ++e) m.shellExtra[e].assign(shells, shell_props[e]);
 
   if (v2) {
     // Gaps between the two lowest prisms of the first column and the next.
-    m.gapV2Data = {node(0, 0, 0), node(1, 0, 0), node(0, 1, 0), node(0, 0, 1), node(1, 0, 1), node(0, 1, 1),
-                   node(1, 0, 0), node(1, 1, 0), node(0, 1, 0), node(1, 0, 1), node(1, 1, 1), node(0, 1, 1)};
+    m.gapV2Data = {node(0, 0, 0), node(1, 0, 0), node(0, 1, 0), node(0, 0, 1),
+                   node(1, 0, 1), node(0, 1, 1), node(1, 0, 0), node(1, 1, 0),
+                   node(0, 1, 0), node(1, 0, 1), node(1, 1, 1), node(0, 1, 1)};
     m.gapV2Value1 = {real(0.1f), real(0.1f)};
     m.gapV2Value2 = {real(1.0e4f), real(1.0e4f)};
     // Trusses along the bottom front edge, alternating between two tables.
@@ -200,8 +203,10 @@ ModelFile block_model(const BlockOptions& o) {
       for (int32_t j = 0; j <= o.ny; ++j)
         for (int32_t i = 0; i <= o.nx; ++i) {
           const bool on_top = k == o.nz;
-          const bool on_boundary = i == 0 || i == o.nx || j == 0 || j == o.ny || k == 0 || k == o.nz;
-          if (o.pressure_on_whole_boundary ? on_boundary : on_top) pressure.itemNodes.push_back(node(i, j, k));
+          const bool on_boundary =
+              i == 0 || i == o.nx || j == 0 || j == o.ny || k == 0 || k == o.nz;
+          if (o.pressure_on_whole_boundary ? on_boundary : on_top)
+            pressure.itemNodes.push_back(node(i, j, k));
         }
     pressure.pressure = 0.5f;
     LoadGroupRecord directional;

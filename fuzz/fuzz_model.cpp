@@ -74,7 +74,8 @@ Triangle sorted(Triangle t) {
 void check_boundary_faces(const BinpModel& m) {
   int32_t count = 0;
   std::unique_ptr<int32_t[]> elements, nodes;
-  fuzz::require(extract_surface(m.nNodes, m.nSolid, m.solidConn.get(), nullptr, &count, &elements, &nodes) == 1,
+  fuzz::require(extract_surface(m.nNodes, m.nSolid, m.solidConn.get(), nullptr, &count, &elements,
+                                &nodes) == 1,
                 "the boundary faces of a small model can be found");
 
   // A face is on the boundary when no other face has its three nodes.
@@ -93,22 +94,26 @@ void check_boundary_faces(const BinpModel& m) {
         }
       }
   }
-  fuzz::require(static_cast<size_t>(count) == expected_nodes.size(), "the boundary has the faces a plain count finds");
+  fuzz::require(static_cast<size_t>(count) == expected_nodes.size(),
+                "the boundary has the faces a plain count finds");
   for (int32_t f = 0; f < count; ++f)
-    fuzz::require(elements[f] == expected_elements[size_t(f)] &&
-                      Triangle{nodes[3 * f], nodes[3 * f + 1], nodes[3 * f + 2]} == expected_nodes[size_t(f)],
-                  "the boundary faces come in element and face order");
+    fuzz::require(
+        elements[f] == expected_elements[size_t(f)] &&
+            Triangle{nodes[3 * f], nodes[3 * f + 1], nodes[3 * f + 2]} == expected_nodes[size_t(f)],
+        "the boundary faces come in element and face order");
 
   std::vector<int32_t> selection(static_cast<size_t>(count));
   BoundaryFaceIndex index;
-  fuzz::require(index.build(m.nNodes, count, nodes.get()), "the faces of a small model can be indexed");
+  fuzz::require(index.build(m.nNodes, count, nodes.get()),
+                "the faces of a small model can be indexed");
   for (int32_t g = 0; g < m.nLoadGroups; ++g) {
     const LoadGroup& load = m.loadGroups[g];
     if (load.kind != 2) continue;
     const int32_t selected = index.select(load.nItems, load.itemNodes.get(), selection.data());
     std::vector<int32_t> expected;
     for (int32_t f = 0; f < count; ++f)
-      if (face_in_node_list(load.nItems, load.itemNodes.get(), &nodes[3 * f]) == 1) expected.push_back(f);
+      if (face_in_node_list(load.nItems, load.itemNodes.get(), &nodes[3 * f]) == 1)
+        expected.push_back(f);
     fuzz::require(std::vector<int32_t>(selection.begin(), selection.begin() + selected) == expected,
                   "a pressure group selects the faces face_in_node_list accepts");
   }
@@ -148,7 +153,8 @@ uint64_t input_hash(const uint8_t* data, size_t size) {
 int32_t convert(const Files& f, int32_t solver_type) {
   // The log grows by every message; each run starts it afresh.
   fuzz::write_file(f.log, nullptr, 0);
-  return solver_type == 0 ? write_solv1(f.model, f.deck, f.log) : write_solv2(f.model, f.deck, f.log);
+  return solver_type == 0 ? write_solv1(f.model, f.deck, f.log)
+                          : write_solv2(f.model, f.deck, f.log);
 }
 
 // The records of the deck written, or 0 when the conversion failed.
@@ -159,7 +165,8 @@ size_t convert_and_check(const Files& f, int32_t solver_type, int32_t read) {
   const std::string log = fuzz::read_file(f.log);
   fuzz::require(lines_end_with_crlf(log), "every log line ends with CR LF");
   if (result == -1) {
-    fuzz::require(log.find("### ERROR!!") != std::string::npos, "a failed conversion logs an error");
+    fuzz::require(log.find("### ERROR!!") != std::string::npos,
+                  "a failed conversion logs an error");
     return 0;
   }
   fuzz::require(read == 1, "a deck is written only from a readable model file");
@@ -179,8 +186,9 @@ void convert_with_failed_record(const Files& f, int32_t solver_type, int64_t fai
   fuzz::require(!deck_is_open(), "a failed deck writer leaves the deck channel closed");
   fuzz::require(count_lines(fuzz::read_file(f.deck)) == static_cast<size_t>(failing - 1),
                 "a failed deck keeps exactly the records before the failed one");
-  fuzz::require(fuzz::read_file(f.log).ends_with("\r\n### ERROR!! ###\r\nOT-NAME is Write-Error !\r\n\r\n"),
-                "a failed record write is logged as a write error");
+  fuzz::require(
+      fuzz::read_file(f.log).ends_with("\r\n### ERROR!! ###\r\nOT-NAME is Write-Error !\r\n\r\n"),
+      "a failed record write is logged as a write error");
 }
 
 }  // namespace
@@ -194,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 12) std::memcpy(&solver_type, data + 8, sizeof solver_type);
   if (solver_type != 0 && solver_type != 1) return 0;
   if (const size_t records = convert_and_check(f, solver_type, read); records > 0)
-    convert_with_failed_record(f, solver_type, static_cast<int64_t>(1 + input_hash(data, size) % records));
+    convert_with_failed_record(f, solver_type,
+                               static_cast<int64_t>(1 + input_hash(data, size) % records));
   return 0;
 }

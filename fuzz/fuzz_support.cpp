@@ -17,7 +17,8 @@ struct ScratchFolder {
 
   ScratchFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string name = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zr-fuzz-XXXXXX";
+    std::string name =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zr-fuzz-XXXXXX";
     require(::mkdtemp(name.data()) != nullptr, "the scratch folder can be made");
     path = name;
   }

@@ -29,7 +29,9 @@ UpdateDescription read_description(const std::string& bytes) {
   return update;
 }
 
-bool same_list(const FileList& a, const FileList& b) { return a.Count == b.Count && a.Names == b.Names; }
+bool same_list(const FileList& a, const FileList& b) {
+  return a.Count == b.Count && a.Names == b.Names;
+}
 
 bool inside_product(const std::string& path) {
   const std::string full = ExpandFileName(path);
@@ -41,7 +43,8 @@ void check_entries(const FileList& list) {
   for (int i = 0; i < UsedEntries(list); ++i) {
     const std::string& entry = list.Names[static_cast<size_t>(i)];
     fuzz::require(entry.size() <= 509, "an entry holds at most 509 characters");
-    fuzz::require(entry.find('\n') == std::string::npos, "an entry is one line without its line end");
+    fuzz::require(entry.find('\n') == std::string::npos,
+                  "an entry is one line without its line end");
     if (const auto path = EntryPath(kProduct, entry))
       fuzz::require(inside_product(*path), "an accepted entry stays inside the product folder");
   }
@@ -63,10 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check_entries(update.UpdList);
 
   const UpdateDescription again = read_description(bytes);
-  fuzz::require(again.UpdOsType == update.UpdOsType && again.UpdVersion == update.UpdVersion &&
-                    again.UpdRevision == update.UpdRevision && again.UpdEdition == update.UpdEdition &&
-                    same_list(again.DirList, update.DirList) && same_list(again.NewList, update.NewList) &&
-                    same_list(again.UpdList, update.UpdList),
-                "reading the same file twice gives the same description");
+  fuzz::require(
+      again.UpdOsType == update.UpdOsType && again.UpdVersion == update.UpdVersion &&
+          again.UpdRevision == update.UpdRevision && again.UpdEdition == update.UpdEdition &&
+          same_list(again.DirList, update.DirList) && same_list(again.NewList, update.NewList) &&
+          same_list(again.UpdList, update.UpdList),
+      "reading the same file twice gives the same description");
   return 0;
 }

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (parsed.RevisionChars) {
     try {
       const int revision = StrToInt(*parsed.RevisionChars);
-      fuzz::require(revision >= -99 && revision <= 999, "three characters hold a number of -99 to 999");
+      fuzz::require(revision >= -99 && revision <= 999,
+                    "three characters hold a number of -99 to 999");
     } catch (const EConvertError&) {
       // Not a number: the pick is rejected with this message.
     }

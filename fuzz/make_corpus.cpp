@@ -4,10 +4,10 @@
 //   make_corpus --check FOLDER  exit status 1 when a seed there is missing or
 //                               differs from what this program makes
 // Model seeds come from the model-file builder: the full model of
-// both generations, two small blocks of the example models, one variant per card and load kind, the contact section,
-// truncated files and counts that announce more than the file holds. Text
-// seeds are small description and version files, the odd lines included.
-// Inputs the fuzzers found are kept beside the seeds under names of their own
+// both generations, two small blocks of the example models, one variant per card and load kind, the
+// contact section, truncated files and counts that announce more than the file holds. Text seeds
+// are small description and version files, the odd lines included. Inputs the fuzzers found are
+// kept beside the seeds under names of their own
 // ("finding-..."); this program neither writes nor checks them.
 
 #include <cstdint>
@@ -207,7 +207,8 @@ std::vector<Seed> model_seeds() {
   ModelFile groups = mesh(1);
   add_shells(groups, full);
   groups.elementGroups = full.elementGroups;
-  for (int g = 0; g < 10; ++g) groups.elementGroups.push_back({g, {}, {}, {0.5f, 0, -1}, {g % 3}, {}});
+  for (int g = 0; g < 10; ++g)
+    groups.elementGroups.push_back({g, {}, {}, {0.5f, 0, -1}, {g % 3}, {}});
   add_both("element-groups", groups);
   ModelFile member_out = groups;
   member_out.elementGroups[0].solidMembers = {3};
@@ -275,7 +276,8 @@ std::vector<Seed> model_seeds() {
   seeds.push_back({"empty-v1-cut-279", minimal.substr(0, 279)});
 
   // Counts that announce far more than the file holds, and negative ones.
-  const auto oversized = [&](const std::string& name, const std::function<void(ModelFile&)>& change) {
+  const auto oversized = [&](const std::string& name,
+                             const std::function<void(ModelFile&)>& change) {
     ModelFile f = full;
     change(f);
     add(name, f);
@@ -317,32 +319,36 @@ std::vector<Seed> update_ini_seeds() {
   seeds.push_back({"typical-crlf", lines(typical, "\r\n")});
   seeds.push_back({"typical-cr", lines(typical, "\r")});
   seeds.push_back({"empty", ""});
-  seeds.push_back({"server-edition", lines({"ZR_OSTYPE 1", "ZR_VERSION 10.2 beta", "ZR_REVISION 12",
-                                             "ZR_EDITION 4", "ZR_UPD 2", "DFORMD.DLL", "libmmd.dll"})});
-  seeds.push_back({"short-and-odd-lines",
-                   lines({"ZR_E", "ZR_", "     ", "  # not a comment", "\tZR_OSTYPE\t1", "zr_dir 1",
-                          "ZR_OSTYPE=1", "ZR_REVISION 12abc", "ZR_EDITION -x", "ZR_VERSION",
-                          "ZR_REVISION +7", "ZR_OSTYPE -2147483649", "ZR_EDITION 99999999999999999999"})});
-  seeds.push_back({"key-prefixes",
-                   lines({"ZR_DIRS 2", "a", "b", "ZR_UPDATE 2", "ZR_NEW 1", "c", "ZR_ENDING", "ZR_UPD 1", "d"})});
-  seeds.push_back({"entries-look-like-keys",
-                   lines({"ZR_NEW 4", "# comment entry", "", "ZR_END", "  padded entry  ", "ZR_OSTYPE 2"})});
+  seeds.push_back(
+      {"server-edition", lines({"ZR_OSTYPE 1", "ZR_VERSION 10.2 beta", "ZR_REVISION 12",
+                                "ZR_EDITION 4", "ZR_UPD 2", "DFORMD.DLL", "libmmd.dll"})});
+  seeds.push_back(
+      {"short-and-odd-lines",
+       lines({"ZR_E", "ZR_", "     ", "  # not a comment", "\tZR_OSTYPE\t1", "zr_dir 1",
+              "ZR_OSTYPE=1", "ZR_REVISION 12abc", "ZR_EDITION -x", "ZR_VERSION", "ZR_REVISION +7",
+              "ZR_OSTYPE -2147483649", "ZR_EDITION 99999999999999999999"})});
+  seeds.push_back({"key-prefixes", lines({"ZR_DIRS 2", "a", "b", "ZR_UPDATE 2", "ZR_NEW 1", "c",
+                                          "ZR_ENDING", "ZR_UPD 1", "d"})});
+  seeds.push_back({"entries-look-like-keys", lines({"ZR_NEW 4", "# comment entry", "", "ZR_END",
+                                                    "  padded entry  ", "ZR_OSTYPE 2"})});
   seeds.push_back({"keys-after-end", lines({"ZR_DIR 1", "x", "ZR_END", "ZR_NEW 1", "y"})});
-  seeds.push_back({"repeated-keys",
-                   lines({"ZR_DIR 2", "a", "b", "ZR_DIR 1", "c", "ZR_VERSION 1", "ZR_VERSION 2", "ZR_DIR x", "d"})});
+  seeds.push_back({"repeated-keys", lines({"ZR_DIR 2", "a", "b", "ZR_DIR 1", "c", "ZR_VERSION 1",
+                                           "ZR_VERSION 2", "ZR_DIR x", "d"})});
   seeds.push_back({"counts-negative", lines({"ZR_DIR -2", "ZR_NEW 1", "n", "ZR_UPD -2147483648"})});
   seeds.push_back({"count-past-end", lines({"ZR_UPD 5", "a", "b"})});
-  seeds.push_back({"count-huge", lines({"ZR_DIR 2147483647", "a", "b", "ZR_NEW 99999999999", "c"})});
+  seeds.push_back(
+      {"count-huge", lines({"ZR_DIR 2147483647", "a", "b", "ZR_NEW 99999999999", "c"})});
   std::vector<std::string> many = {"ZR_NEW 103"};
   for (int i = 0; i < 103; ++i) many.push_back("f" + std::to_string(i));
   many.push_back("ZR_UPD 1");
   many.push_back("last");
   seeds.push_back({"count-over-100", lines(many)});
-  seeds.push_back({"long-lines", lines({"ZR_VERSION " + std::string(600, 'v'), "ZR_DIR 2",
-                                        std::string(520, 'e'), "ZR_NEW 1", std::string(509, 'n') + "x"})});
-  seeds.push_back({"unsafe-entries",
-                   lines({"ZR_NEW 8", "..\\x", "/etc/passwd", "a/../../x", "a\\..\\b", "..", ".", "a/./b/..c",
-                          std::string("nul\0byte", 8)})});
+  seeds.push_back(
+      {"long-lines", lines({"ZR_VERSION " + std::string(600, 'v'), "ZR_DIR 2",
+                            std::string(520, 'e'), "ZR_NEW 1", std::string(509, 'n') + "x"})});
+  seeds.push_back(
+      {"unsafe-entries", lines({"ZR_NEW 8", "..\\x", "/etc/passwd", "a/../../x", "a\\..\\b", "..",
+                                ".", "a/./b/..c", std::string("nul\0byte", 8)})});
   seeds.push_back({"no-line-end-at-end", "ZR_DIR 1\nlast-entry"});
   return seeds;
 }
@@ -351,14 +357,16 @@ std::vector<Seed> version_file_seeds() {
   std::vector<Seed> seeds;
   const char* editions[] = {"orvanix", "pelsinor", "quardane", "rethel", "Orvanix", "orvanix-x"};
   for (const char* e : editions)
-    seeds.push_back({std::string("edition-") + e, lines({std::string("VELDRIMANO KOSTEV for ") + e,
-                                                          "version11.0 (rev.005)"})});
+    seeds.push_back({std::string("edition-") + e,
+                     lines({std::string("VELDRIMANO KOSTEV for ") + e, "version11.0 (rev.005)"})});
   seeds.push_back({"crlf", lines({"a b c rethel", "version10.2 (rev.012)"}, "\r\n")});
-  const char* second[] = {"version (rev.005)", "ver11.0 (rev.005)", "version11.0 rev.005",
-                          "version11.0 (rev.-01)", "version11.0 (rev.5)", "version11.0 (rev.1234)",
-                          "version11.0 (rev.)", "version11.0 (rev.+12)", "  version11.0\t(rev.007) more"};
+  const char* second[] = {
+      "version (rev.005)",     "ver11.0 (rev.005)",     "version11.0 rev.005",
+      "version11.0 (rev.-01)", "version11.0 (rev.5)",   "version11.0 (rev.1234)",
+      "version11.0 (rev.)",    "version11.0 (rev.+12)", "  version11.0\t(rev.007) more"};
   int n = 0;
-  for (const char* line : second) seeds.push_back({"line2-" + std::to_string(n++), lines({"a b c orvanix", line})});
+  for (const char* line : second)
+    seeds.push_back({"line2-" + std::to_string(n++), lines({"a b c orvanix", line})});
   seeds.push_back({"empty", ""});
   seeds.push_back({"one-line", "a b c pelsinor\n"});
   seeds.push_back({"three-words", lines({"a b c", "version1 (rev.001)"})});
@@ -374,7 +382,9 @@ struct Corpus {
 };
 
 std::vector<Corpus> corpora() {
-  return {{"model", model_seeds()}, {"update_ini", update_ini_seeds()}, {"version_file", version_file_seeds()}};
+  return {{"model", model_seeds()},
+          {"update_ini", update_ini_seeds()},
+          {"version_file", version_file_seeds()}};
 }
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -410,7 +420,8 @@ int check_corpora(const std::filesystem::path& root) {
         ++stale;
       }
     }
-  if (stale > 0) std::fprintf(stderr, "make_corpus: run 'make_corpus %s' to renew the seeds\n", root.c_str());
+  if (stale > 0)
+    std::fprintf(stderr, "make_corpus: run 'make_corpus %s' to renew the seeds\n", root.c_str());
   return stale > 0 ? 1 : 0;
 }
 

@@ -16,8 +16,9 @@ bool CreateEntryDir(const std::string& folder, const std::string& entry) {
   return IsSafeEntry(entry) && CreateDirBeneath(folder, NativePath(entry));
 }
 
-bool CopyEntryFile(const std::string& from_folder, const std::string& to_folder, const std::string& entry) {
+bool CopyEntryFile(const std::string& from_folder, const std::string& to_folder,
+                   const std::string& entry) {
   const std::string path = NativePath(entry);
-  return IsSafeEntry(entry) &&
-         CopyFileBeneath(from_folder.c_str(), path.c_str(), to_folder.c_str(), path.c_str(), false) != 0;
+  return IsSafeEntry(entry) && CopyFileBeneath(from_folder.c_str(), path.c_str(), to_folder.c_str(),
+                                               path.c_str(), false) != 0;
 }

@@ -13,4 +13,5 @@ bool EntryDirectoryExists(const std::string& folder, const std::string& entry); 
 bool CreateEntryDir(const std::string& folder, const std::string& entry);
 // Copies the entry's regular file from one folder into the other, replacing
 // a file of the same name; the target's folder must exist.
-bool CopyEntryFile(const std::string& from_folder, const std::string& to_folder, const std::string& entry);
+bool CopyEntryFile(const std::string& from_folder, const std::string& to_folder,
+                   const std::string& entry);

@@ -87,8 +87,9 @@ void TMainForm::FormShow(TObject* /*Sender*/) {
   summary.Add("*****  VELDRIMANO KOSTEV  *****");
   summary.Add(std::string("更新可能ＯＳ : ") + (os ? os : "不明"));
   summary.Add("更新可能バージョン : " + UpdVersion);
-  summary.Add(std::string("更新可能エディション : ") +
-              (UpdEdition == 4 ? "Rethel（サーバー）" : edition ? edition : "不明"));
+  summary.Add(std::string("更新可能エディション : ") + (UpdEdition == 4 ? "Rethel（サーバー）"
+                                                        : edition       ? edition
+                                                                        : "不明"));
   summary.Add("更新後リビジョン : -> " + RevisionText(UpdRevision));
   summary.Add("更新ディレクトリ数 : " + IntToStr(DirList.Count));
   summary.Add("更新ファイル数 : 新規 - " + IntToStr(NewList.Count));
@@ -106,7 +107,8 @@ void TMainForm::FormShow(TObject* /*Sender*/) {
   };
 
   const char* inst_os = OsName(InstOsType);
-  check(std::string("ＯＳタイプ : ") + (inst_os ? inst_os : "UNKNOWN"), inst_os && InstOsType == UpdOsType);
+  check(std::string("ＯＳタイプ : ") + (inst_os ? inst_os : "UNKNOWN"),
+        inst_os && InstOsType == UpdOsType);
 
   check("バージョン : " + InstVersion, !UpdVersion.empty() && UpdVersion == InstVersion);
 

@@ -10,8 +10,10 @@ namespace {
 // Only the last folder of the path is created, and nothing outside the
 // product folder: an entry that is absolute, climbs out with ".." or leads
 // out through a link fails.
-std::string CreateListedFolder(const std::string& inst_dir, const std::string& entry, int& fail_count) {
-  if (EntryDirectoryExists(inst_dir, entry)) return "  ディレクトリ作成をスキップしました ( " + entry + " )";
+std::string CreateListedFolder(const std::string& inst_dir, const std::string& entry,
+                               int& fail_count) {
+  if (EntryDirectoryExists(inst_dir, entry))
+    return "  ディレクトリ作成をスキップしました ( " + entry + " )";
   if (CreateEntryDir(inst_dir, entry)) return "  ディレクトリ作成に成功しました ( " + entry + " )";
   ++fail_count;
   return "  ディレクトリ作成に失敗しました ( " + entry + " )";
@@ -21,8 +23,8 @@ std::string CreateListedFolder(const std::string& inst_dir, const std::string& e
 // folder, replacing a file of the same name, and gives its line, which names
 // the target's last component: "bin\pc11\a.dll" -> "a.dll". The copy makes no
 // folder, and reads and writes nothing outside the two folders.
-std::string CopyListedFile(const std::string& update_dir, const std::string& inst_dir, const std::string& entry,
-                           int& fail_count) {
+std::string CopyListedFile(const std::string& update_dir, const std::string& inst_dir,
+                           const std::string& entry, int& fail_count) {
   const std::string name = ExtractFileName(inst_dir + entry);
   if (CopyEntryFile(update_dir, inst_dir, entry)) return "  コピーに成功しました ( " + name + " )";
   ++fail_count;

@@ -42,7 +42,8 @@ void TMainForm::InBtnClick(TObject* /*Sender*/) {
   std::string picked;
   if (!SelectDirectory(picked, 0, 0)) return;
   if (HoldsInstaller(picked)) {
-    ShowMessage("更新プログラムのディレクトリではなく、インストール済みのVELDRIMANO KOSTEVのディレクトリを指定してください。");
+    ShowMessage(
+        "更新プログラムのディレクトリではなく、インストール済みのVELDRIMANO KOSTEVのディレクトリを指定してください。");
     return;
   }
 

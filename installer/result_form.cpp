@@ -21,5 +21,6 @@ void TResultForm::FormShow(TObject* /*Sender*/) {
   lines.AddStrings(*MainFormRef->NewLog);
   lines.AddStrings(*MainFormRef->UpdLog);
   lines.Add("");
-  lines.Add(MainFormRef->FailCount <= 0 ? "更新に成功しました" : "更新に失敗したファイルがあります");
+  lines.Add(MainFormRef->FailCount <= 0 ? "更新に成功しました"
+                                        : "更新に失敗したファイルがあります");
 }

@@ -38,7 +38,9 @@ class TextReader {
   std::istream& in_;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The first and second words of a line: runs of non-blank characters.
 struct Words {
@@ -70,7 +72,8 @@ std::optional<int> LeadingInteger(const std::string& word) {
   for (; at < word.size() && word[at] >= '0' && word[at] <= '9'; ++at)
     value = std::min(value * 10 + (word[at] - '0'), static_cast<long long>(INT_MAX) + 1);
   if (negative) value = -value;
-  return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+  return static_cast<int>(
+      std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
 }
 
 // Compares as strncmp(key, keyword, n) == 0 does: past its end a text reads
@@ -96,9 +99,10 @@ struct Keyword {
 
 // Tried in this order; the first that matches decides.
 const Keyword kKeywords[] = {
-    {"ZR_END", 6, Key::End},         {"ZR_OSTYPE", 9, Key::OsType},   {"ZR_VERSION", 10, Key::Version},
-    {"ZR_REVISION", 11, Key::Revision}, {"ZR_EDITION", 10, Key::Edition}, {"ZR_DIR", 6, Key::Dir},
-    {"ZR_NEW", 6, Key::New},         {"ZR_UPD", 7, Key::Upd},
+    {"ZR_END", 6, Key::End},          {"ZR_OSTYPE", 9, Key::OsType},
+    {"ZR_VERSION", 10, Key::Version}, {"ZR_REVISION", 11, Key::Revision},
+    {"ZR_EDITION", 10, Key::Edition}, {"ZR_DIR", 6, Key::Dir},
+    {"ZR_NEW", 6, Key::New},          {"ZR_UPD", 7, Key::Upd},
 };
 
 Key KeyOf(const std::string& word) {
@@ -118,7 +122,8 @@ void ReadEntries(TextReader& reader, FileList& list) {
   for (int32_t i = 0; i < list.Count; ++i) {
     const bool read = reader.ReadLine(kEntryLineLimit, line);
     if (!read) {
-      for (int32_t j = i; j < std::min<int32_t>(list.Count, kFileListCapacity); ++j) list.Names[j].clear();
+      for (int32_t j = i; j < std::min<int32_t>(list.Count, kFileListCapacity); ++j)
+        list.Names[j].clear();
       return;
     }
     if (line.ends_with('\n')) line.pop_back();
@@ -128,7 +133,9 @@ void ReadEntries(TextReader& reader, FileList& list) {
 
 }  // namespace
 
-int UsedEntries(const FileList& list) { return std::clamp<int32_t>(list.Count, 0, kFileListCapacity); }
+int UsedEntries(const FileList& list) {
+  return std::clamp<int32_t>(list.Count, 0, kFileListCapacity);
+}
 
 void ReadUpdateIni(std::istream& text, UpdateDescription& update) {
   TextReader reader(text);
@@ -145,9 +152,15 @@ void ReadUpdateIni(std::istream& text, UpdateDescription& update) {
         break;
       case Key::Revision: SetNumber(words.second, update.UpdRevision); break;
       case Key::Edition: SetNumber(words.second, update.UpdEdition); break;
-      case Key::Dir: SetNumber(words.second, update.DirList.Count), ReadEntries(reader, update.DirList); break;
-      case Key::New: SetNumber(words.second, update.NewList.Count), ReadEntries(reader, update.NewList); break;
-      case Key::Upd: SetNumber(words.second, update.UpdList.Count), ReadEntries(reader, update.UpdList); break;
+      case Key::Dir:
+        SetNumber(words.second, update.DirList.Count), ReadEntries(reader, update.DirList);
+        break;
+      case Key::New:
+        SetNumber(words.second, update.NewList.Count), ReadEntries(reader, update.NewList);
+        break;
+      case Key::Upd:
+        SetNumber(words.second, update.UpdList.Count), ReadEntries(reader, update.UpdList);
+        break;
       case Key::None: break;
     }
   }

@@ -71,7 +71,8 @@ VersionFileText ParseVersionFile(std::string_view bytes) {
   static constexpr std::string_view kVersion = "version";
   static constexpr std::string_view kRevision = "(rev.";
   const auto words2 = Words(line2);
-  if (!words2.empty() && words2[0].starts_with(kVersion)) text.Version = std::string(words2[0].substr(kVersion.size()));
+  if (!words2.empty() && words2[0].starts_with(kVersion))
+    text.Version = std::string(words2[0].substr(kVersion.size()));
   if (words2.size() >= 2 && words2[1].starts_with(kRevision))
     text.RevisionChars = std::string(words2[1].substr(kRevision.size(), 3));
   return text;

@@ -52,8 +52,8 @@ namespace {
 
 using model_file::build_binp;
 using model_file::full_model_file;
-using model_file::model_file_of;
 using model_file::kSizingCounts;
+using model_file::model_file_of;
 using model_file::ModelFile;
 using test_support::owned_arrays;
 using ::testing::IsEmpty;
@@ -78,7 +78,8 @@ class ReadBinp : public ::testing::Test {
     const std::string actual = build_binp(model_file_of(model_));
     ASSERT_EQ(actual.size(), expected.size());
     const auto diff = std::mismatch(actual.begin(), actual.end(), expected.begin());
-    EXPECT_TRUE(diff.first == actual.end()) << "first difference at byte " << (diff.first - actual.begin());
+    EXPECT_TRUE(diff.first == actual.end())
+        << "first difference at byte " << (diff.first - actual.begin());
   }
 
   void TearDown() override { release_model(&model_); }
@@ -137,43 +138,43 @@ TEST(BinpBuilder, WritesTheFileLayout) {
   const std::string b = build_binp(f);
   ASSERT_EQ(b.size(), 500u);
   EXPECT_EQ(b.substr(0, 8), std::string("EXE100\0\0", 8));
-  EXPECT_EQ(at<int32_t>(b, 8), 1);     // solver_type
-  EXPECT_EQ(at<int32_t>(b, 12), 1);    // nNodes
-  EXPECT_EQ(at<int32_t>(b, 16), 1);    // nSolid
-  EXPECT_EQ(at<int32_t>(b, 24), 0);    // nShell
-  EXPECT_EQ(at<int32_t>(b, 36), 1);    // nTruss
-  EXPECT_EQ(at<float>(b, 40), 1.5f);   // nodeXyz
-  EXPECT_EQ(at<int32_t>(b, 52), 11);   // solidAttr1
-  EXPECT_EQ(at<int32_t>(b, 56), 12);   // solidAttr2
-  EXPECT_EQ(at<int32_t>(b, 76), 13);   // trussTableNo
-  EXPECT_EQ(at<int32_t>(b, 88), 21);   // control block: cntrlInt2
+  EXPECT_EQ(at<int32_t>(b, 8), 1);       // solver_type
+  EXPECT_EQ(at<int32_t>(b, 12), 1);      // nNodes
+  EXPECT_EQ(at<int32_t>(b, 16), 1);      // nSolid
+  EXPECT_EQ(at<int32_t>(b, 24), 0);      // nShell
+  EXPECT_EQ(at<int32_t>(b, 36), 1);      // nTruss
+  EXPECT_EQ(at<float>(b, 40), 1.5f);     // nodeXyz
+  EXPECT_EQ(at<int32_t>(b, 52), 11);     // solidAttr1
+  EXPECT_EQ(at<int32_t>(b, 56), 12);     // solidAttr2
+  EXPECT_EQ(at<int32_t>(b, 76), 13);     // trussTableNo
+  EXPECT_EQ(at<int32_t>(b, 88), 21);     // control block: cntrlInt2
   EXPECT_EQ(at<double>(b, 108), 0.125);  // cntrlReal1
   EXPECT_EQ(at<double>(b, 132), 0.25);   // prpltReal1
   EXPECT_EQ(at<double>(b, 168), 0.5);    // cntrlReal3
-  EXPECT_EQ(at<int32_t>(b, 232), 22);  // prpltInt1, after cntr3Int6
-  EXPECT_EQ(at<int32_t>(b, 236), 23);  // prpl2Flags[0]
-  EXPECT_EQ(at<int32_t>(b, 292), 24);  // cntrlMode, last word of the block
-  EXPECT_EQ(at<int32_t>(b, 296), 30);  // solidExtra[0]
-  EXPECT_EQ(at<int32_t>(b, 340), 41);  // solidExtra[11]
-  EXPECT_EQ(at<int32_t>(b, 344), 1);   // nTrussTables
-  EXPECT_EQ(at<int32_t>(b, 348), 1);   // point count of table 0
-  EXPECT_EQ(at<double>(b, 360), 1.75);  // its second value
-  EXPECT_EQ(at<double>(b, 368), 4.5);  // spareReal
-  EXPECT_EQ(at<int32_t>(b, 376), 1);   // nKukan
-  EXPECT_EQ(at<double>(b, 380), 5.5);  // kukanValue
-  EXPECT_EQ(at<int32_t>(b, 388), 31);  // kukanInt
-  EXPECT_EQ(at<int32_t>(b, 392), 1);   // load group count
-  EXPECT_EQ(at<int32_t>(b, 396), 3);   // kind
-  EXPECT_EQ(at<double>(b, 412), 7.5);  // curveValue
-  EXPECT_EQ(at<int32_t>(b, 420), 1);   // nItems
-  EXPECT_EQ(at<int32_t>(b, 424), 41);  // dirA, before the nodes
-  EXPECT_EQ(at<float>(b, 436), 8.5f);  // itemValues[0]
-  EXPECT_EQ(at<int32_t>(b, 448), 1);   // hasBodies, after two zero group counts
-  EXPECT_EQ(at<int32_t>(b, 456), 1);   // nBodies, after nContactPairs 0
-  EXPECT_EQ(at<int32_t>(b, 460), 51);  // body id
-  EXPECT_EQ(at<int32_t>(b, 480), 1);   // nBodyPairs
-  EXPECT_EQ(at<int32_t>(b, 488), 53);  // second entry of the pair
-  EXPECT_EQ(at<float>(b, 496), 10.5f);  // bodyPairValue2
+  EXPECT_EQ(at<int32_t>(b, 232), 22);    // prpltInt1, after cntr3Int6
+  EXPECT_EQ(at<int32_t>(b, 236), 23);    // prpl2Flags[0]
+  EXPECT_EQ(at<int32_t>(b, 292), 24);    // cntrlMode, last word of the block
+  EXPECT_EQ(at<int32_t>(b, 296), 30);    // solidExtra[0]
+  EXPECT_EQ(at<int32_t>(b, 340), 41);    // solidExtra[11]
+  EXPECT_EQ(at<int32_t>(b, 344), 1);     // nTrussTables
+  EXPECT_EQ(at<int32_t>(b, 348), 1);     // point count of table 0
+  EXPECT_EQ(at<double>(b, 360), 1.75);   // its second value
+  EXPECT_EQ(at<double>(b, 368), 4.5);    // spareReal
+  EXPECT_EQ(at<int32_t>(b, 376), 1);     // nKukan
+  EXPECT_EQ(at<double>(b, 380), 5.5);    // kukanValue
+  EXPECT_EQ(at<int32_t>(b, 388), 31);    // kukanInt
+  EXPECT_EQ(at<int32_t>(b, 392), 1);     // load group count
+  EXPECT_EQ(at<int32_t>(b, 396), 3);     // kind
+  EXPECT_EQ(at<double>(b, 412), 7.5);    // curveValue
+  EXPECT_EQ(at<int32_t>(b, 420), 1);     // nItems
+  EXPECT_EQ(at<int32_t>(b, 424), 41);    // dirA, before the nodes
+  EXPECT_EQ(at<float>(b, 436), 8.5f);    // itemValues[0]
+  EXPECT_EQ(at<int32_t>(b, 448), 1);     // hasBodies, after two zero group counts
+  EXPECT_EQ(at<int32_t>(b, 456), 1);     // nBodies, after nContactPairs 0
+  EXPECT_EQ(at<int32_t>(b, 460), 51);    // body id
+  EXPECT_EQ(at<int32_t>(b, 480), 1);     // nBodyPairs
+  EXPECT_EQ(at<int32_t>(b, 488), 53);    // second entry of the pair
+  EXPECT_EQ(at<float>(b, 496), 10.5f);   // bodyPairValue2
 }
 
 TEST_F(ReadBinp, SmallestFileIs280Bytes) {
@@ -193,7 +194,10 @@ TEST_F(ReadBinp, SmallestFileIs280Bytes) {
 }
 
 TEST_F(ReadBinp, Signature) {
-  struct Case { std::string magic; int32_t result; };
+  struct Case {
+    std::string magic;
+    int32_t result;
+  };
   const Case cases[] = {
       {std::string("EXE100\xff\x00", 8), 1},  // the last two bytes may hold anything
       {std::string("EXE10X\0\0", 8), -1},
@@ -204,8 +208,10 @@ TEST_F(ReadBinp, Signature) {
     ModelFile f;
     f.magic = c.magic;
     EXPECT_EQ(read(f), c.result);
-    if (c.result == 1) EXPECT_EQ(std::string(model_.magic, 8), c.magic);
-    else EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    if (c.result == 1)
+      EXPECT_EQ(std::string(model_.magic, 8), c.magic);
+    else
+      EXPECT_THAT(owned_arrays(model_), IsEmpty());
     release_model(&model_);
   }
   // Shorter than the signature field.
@@ -230,13 +236,13 @@ TEST_F(ReadBinp, OnlyARegularFileIsRead) {
   fs::create_directory(dir_.path() / "folder");
   fs::create_symlink("m.binp", dir_.path() / "to-model");
   fs::create_symlink("fifo", dir_.path() / "to-fifo");
-  struct Case { std::string name; int32_t result; };
+  struct Case {
+    std::string name;
+    int32_t result;
+  };
   const Case cases[] = {
-      {dir_.file("to-model"), 1},
-      {dir_.file("fifo"), -1},
-      {dir_.file("to-fifo"), -1},
-      {"/dev/zero", -1},
-      {dir_.file("folder"), 0},
+      {dir_.file("to-model"), 1}, {dir_.file("fifo"), -1},  {dir_.file("to-fifo"), -1},
+      {"/dev/zero", -1},          {dir_.file("folder"), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,7 +378,7 @@ TEST_F(ReadBinp, LoadGroupLayouts) {
   model_file::LoadGroupRecord empty_pressure;  // still carries its one value
   empty_pressure.kind = 2;
   empty_pressure.pressure = 4.5f;
-  model_file::LoadGroupRecord long_curve;      // more than 12 points are carried whole
+  model_file::LoadGroupRecord long_curve;  // more than 12 points are carried whole
   long_curve.kind = 0;
   for (int i = 0; i < 20; ++i) {
     long_curve.curveTime.push_back(i);
@@ -445,10 +451,13 @@ TEST_F(ReadBinp, ContactSectionWithoutPairs) {
 // no such data. A negative value of any other sizing count makes the file
 // unreadable.
 const std::map<std::string, bool (*)(const BinpModel&)> kNoneWhenNegative = {
-    {"shells", [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
-    {"gaps-v1", [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
+    {"shells",
+     [](const BinpModel& m) { return !m.shellAttr1 && !m.shellThickness && !m.shellExtra[11]; }},
+    {"gaps-v1",
+     [](const BinpModel& m) { return !m.gapV1Nodes && !m.gapV1Vector2 && !m.gapV1Value2; }},
     {"gaps-v2", [](const BinpModel& m) { return !m.gapV2Data && !m.gapV2Value2; }},
-    {"trusses", [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
+    {"trusses",
+     [](const BinpModel& m) { return !m.trussTableNo && !m.trussTables && m.nTrussTables == 2; }},
     {"solid-members", [](const BinpModel& m) { return !m.elementGroups[1].solidMembers; }},
     {"shell-members", [](const BinpModel& m) { return !m.elementGroups[1].shellMembers; }},
     {"contact-pairs", [](const BinpModel& m) { return !m.contactPairs; }},

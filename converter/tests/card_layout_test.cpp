@@ -44,7 +44,8 @@ struct Case {
 
 void expect_cases(const Case* first, const Case* last) {
   for (const Case* c = first; c != last; ++c)
-    EXPECT_EQ(one_field(c->layout, c->value), c->text) << c->layout << " of " << c->value.number << "/" << c->value.integer;
+    EXPECT_EQ(one_field(c->layout, c->value), c->text)
+        << c->layout << " of " << c->value.number << "/" << c->value.integer;
 }
 #define EXPECT_CASES(table) expect_cases(std::begin(table), std::end(table))
 
@@ -215,19 +216,24 @@ TEST(CardLayout, FixedFields) {
 // Every digit count of a 32- and a 64-bit magnitude, at both ends (the bits
 // of a float64 under an I field give the 64-bit values), against to_string.
 TEST(CardLayout, IntegerFieldsAtEveryDigitCount) {
-  std::vector<int64_t> values = {0, INT64_MAX, INT64_MIN, INT64_MIN + 1, INT32_MAX, INT32_MIN,
-                                 int64_t{UINT32_MAX}, int64_t{UINT32_MAX} + 1};
+  std::vector<int64_t> values = {
+      0,         INT64_MAX, INT64_MIN,           INT64_MIN + 1,
+      INT32_MAX, INT32_MIN, int64_t{UINT32_MAX}, int64_t{UINT32_MAX} + 1};
   for (int64_t p = 1; p <= INT64_MAX / 10; p *= 10)
     for (int64_t v : {p, p - 1, p * 10 - 1, -p, -(p * 10 - 1)}) values.push_back(v);
   const Layout wide("I20"), wider("I21.2");
   for (int64_t v : values) {
     const std::string digits = std::to_string(v);
-    const std::string text = digits.size() > 20 ? std::string(20, '*') : std::string(20 - digits.size(), ' ') + digits;
+    const std::string text =
+        digits.size() > 20 ? std::string(20, '*') : std::string(20 - digits.size(), ' ') + digits;
     EXPECT_EQ(format_record(wide, std::bit_cast<double>(v)), text) << v;
     if (v >= INT32_MIN && v <= INT32_MAX) {
       // at least two digits: 7 -> "07", -7 -> "-07"
-      const std::string two = v >= -9 && v <= 9 ? (v < 0 ? "-0" + digits.substr(1) : "0" + digits) : digits;
-      EXPECT_EQ(format_record(wider, static_cast<int32_t>(v)), std::string(21 - two.size(), ' ') + two) << v;
+      const std::string two =
+          v >= -9 && v <= 9 ? (v < 0 ? "-0" + digits.substr(1) : "0" + digits) : digits;
+      EXPECT_EQ(format_record(wider, static_cast<int32_t>(v)),
+                std::string(21 - two.size(), ' ') + two)
+          << v;
     }
   }
 }
@@ -250,9 +256,10 @@ TEST(CardLayout, WholeRecords) {
 
   const Layout cntrl("'CNTRL INIT',I3,I2,3E10.3,I10,I8,TR15,'1',I1,I1,F9.0,F10.0,F10.3");
   EXPECT_EQ(cntrl.record_length(), 110u);
-  EXPECT_EQ(format_record(cntrl, 1, 1, 0.5f, 0.5f, 2.0f, 100, 10, 1, 0, 50.0f, 1000.0f, 0.25f),
-            "CNTRL INIT  1 1 0.500E+00 0.500E+00 0.200E+01       100      10               110      50.     "
-            "1000.     0.250");
+  EXPECT_EQ(
+      format_record(cntrl, 1, 1, 0.5f, 0.5f, 2.0f, 100, 10, 1, 0, 50.0f, 1000.0f, 0.25f),
+      "CNTRL INIT  1 1 0.500E+00 0.500E+00 0.200E+01       100      10               110      50.     "
+      "1000.     0.250");
 
   const Layout cntpr("'CNTPR',TR3,I1,I1,1P,6E10.3");
   EXPECT_EQ(format_record(cntpr, 0, 2, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f),
@@ -269,7 +276,8 @@ TEST(CardLayout, WholeRecords) {
   // three-digit exponents beside other fields leave them whole
   EXPECT_EQ(format_record(Layout("1P,E15.8,'|',E15.8,'|'"), 1.0e100, -1.0e-200),
             " 1.00000000+100|-1.00000000-200|");
-  EXPECT_EQ(format_record(Layout("E14.7,'|',E8.1,I2"), 1.0e150, -5.0e155, 7), " 0.1000000+151|-0.5+156 7");
+  EXPECT_EQ(format_record(Layout("E14.7,'|',E8.1,I2"), 1.0e150, -5.0e155, 7),
+            " 0.1000000+151|-0.5+156 7");
 
   // texts: right-justified when short, cut when long
   EXPECT_EQ(format_record(Layout("A5,I5,I5"), "TRSTB", 3, 12), "TRSTB    3   12");
@@ -306,9 +314,9 @@ TEST(CardLayout, FormatAppendsToTheText) {
 
 TEST(CardLayoutDeath, MalformedLayoutsAbort) {
   const char* const bad[] = {
-      "",       "I",     "I0",      "E10",    "E10.",     "E10.3.",  "F5",   "'abc",    "3'x'",
-      "(I5",    "I5)",   "()",      "X5",     "2P,E10.3", "P,E10.3", "E10.0", "I5.6",   "F5.6",
-      "I5,,I5", "I5 I5", "0I5",     "3TR2",   "TR",       "A",       "I5,",  "I999",   "'\t'",
+      "",       "I",     "I0",  "E10",  "E10.",     "E10.3.",  "F5",    "'abc", "3'x'",
+      "(I5",    "I5)",   "()",  "X5",   "2P,E10.3", "P,E10.3", "E10.0", "I5.6", "F5.6",
+      "I5,,I5", "I5 I5", "0I5", "3TR2", "TR",       "A",       "I5,",   "I999", "'\t'",
   };
   for (const char* notation : bad)
     EXPECT_DEATH(Layout{notation}, "record layout") << "layout: \"" << notation << "\"";
@@ -337,11 +345,20 @@ TEST(CardLayoutRead, IntegerFields) {
     int32_t value;
   };
   const Row rows[] = {
-      {"   42", true, 42},       {"     ", true, 0},          {" 1 2 ", true, 12},
-      {"-  5 ", true, -5},       {"+0007", true, 7},          {"*****", false, 0},
-      {"12a  ", false, 0},       {"  -  ", false, 0},         {"1-2  ", false, 0},
-      {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
-      {"2147483648", false, 0},  {"99999999999", false, 0},   {" 1.0 ", false, 0},
+      {"   42", true, 42},
+      {"     ", true, 0},
+      {" 1 2 ", true, 12},
+      {"-  5 ", true, -5},
+      {"+0007", true, 7},
+      {"*****", false, 0},
+      {"12a  ", false, 0},
+      {"  -  ", false, 0},
+      {"1-2  ", false, 0},
+      {"2147483647", true, INT32_MAX},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0},
+      {"99999999999", false, 0},
+      {" 1.0 ", false, 0},
   };
   for (const Row& r : rows) {
     const std::string notation = "I" + std::to_string(std::string_view(r.field).size());
@@ -363,13 +380,13 @@ TEST(CardLayoutRead, RealFields) {
   const Row rows[] = {
       {"E10.3", " 0.500E+00", true, 0.5},
       {"E10.3", "-1.235E+03", true, -1235.0},
-      {"E10.3", "      1234", true, 1.234},    // no point: the last 3 digits are decimals
+      {"E10.3", "      1234", true, 1.234},  // no point: the last 3 digits are decimals
       {"E10.3", "    1234E2", true, 123.4},
       {"E10.3", "     1.5D2", true, 150.0},
       {"E10.3", "    1.5-02", true, 0.015},
       {"E10.3", "  1.5e+2  ", true, 150.0},
       {"E10.3", "          ", true, 0.0},
-      {"E10.3", " 1 . 5    ", true, 1.5},      // blanks are ignored
+      {"E10.3", " 1 . 5    ", true, 1.5},  // blanks are ignored
       {"E10.3", "       .25", true, 0.25},
       {"F9.0", "      50.", true, 50.0},
       {"F9.0", "       50", true, 50.0},
@@ -384,12 +401,13 @@ TEST(CardLayoutRead, RealFields) {
       {"E10.3", "         -", false, 0},
       {"E10.3", "         .", false, 0},
       {"E10.3", "    1.5E2x", false, 0},
-      {"E10.3", "  1.0E999 ", false, 0},       // too large for a double
-      {"E10.3", "  1.0E-999", true, 0.0},       // too small reads as zero
+      {"E10.3", "  1.0E999 ", false, 0},   // too large for a double
+      {"E10.3", "  1.0E-999", true, 0.0},  // too small reads as zero
   };
   for (const Row& r : rows) {
     double v = -777;
-    EXPECT_EQ(read_record(Layout(r.layout), r.field, &v), r.ok) << r.layout << " \"" << r.field << '"';
+    EXPECT_EQ(read_record(Layout(r.layout), r.field, &v), r.ok)
+        << r.layout << " \"" << r.field << '"';
     if (r.ok) {
       EXPECT_EQ(v, r.value) << r.layout << " \"" << r.field << '"';
     }

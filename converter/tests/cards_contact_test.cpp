@@ -8,6 +8,9 @@
 using test_support::expect_nothing;
 using test_support::expect_records;
 
+// The expected records below are written field by field, one literal a
+// field, so that each column can be checked by eye: laid out by hand.
+// clang-format off
 TEST(ContactCards, NodePairs) {
   static const int32_t pairs[] = {4, 9,  0, 1};
   // second node first, then the code 111000
@@ -37,3 +40,4 @@ TEST(ContactCards, BodiesAndBodyPairs) {
 TEST(ContactCards, End) {
   expect_records([](int32_t& f) { write_card_end(f); }, {"END  "});
 }
+// clang-format on

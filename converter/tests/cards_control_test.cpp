@@ -14,6 +14,9 @@ using test_support::run_on_deck;
 
 namespace {
 
+// The expected records below are written field by field, one literal a
+// field, so that each column can be checked by eye: laid out by hand.
+// clang-format off
 // The worked example: the CNTRL lines of both generations.
 const std::string kCntrlV1 =
     "CNTRL INIT  1 1 0.500E+00 0.500E+00 0.200E+01       100      10               110      50."
@@ -173,3 +176,4 @@ TEST(ControlCards, RelabelRefusesFieldsThatAreNotNumbers) {
     EXPECT_EQ(target, "untouched");
   }
 }
+// clang-format on

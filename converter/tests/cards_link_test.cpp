@@ -7,6 +7,9 @@
 
 using test_support::expect_records;
 
+// The expected records below are written field by field, one literal a
+// field, so that each column can be checked by eye: laid out by hand.
+// clang-format off
 TEST(LinkCards, GroupCountAndNodeLines) {
   static const int32_t nodes[] = {4, 9};
   expect_records([](int32_t& f) { write_card_nglk(0, f); }, {"NGLK     0"});
@@ -36,3 +39,4 @@ TEST(LinkCards, Velocity) {
   expect_records([](int32_t& f) { write_card_vel(3, velocity, f); },
                  {"VEL  " "    3" " 0.10000000E+01" "-0.50000000E+00" " 0.00000000E+00"});
 }
+// clang-format on

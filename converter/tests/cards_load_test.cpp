@@ -31,6 +31,9 @@ void kukan(int32_t n, int32_t& f) { write_card_kukan(n, kValues, kInts, f); }
 
 }  // namespace
 
+// The expected records below are written field by field, one literal a
+// field, so that each column can be checked by eye: laid out by hand.
+// clang-format off
 TEST(LoadCards, IntervalLines) {
   struct Case {
     int32_t n;
@@ -92,3 +95,4 @@ TEST(LoadCards, NodeAndFaceLines) {
                  {"DIRFC" "         5" "         0" "         3" "-0.10000000E+01"});
   expect_records([](int32_t& f) { write_card_load(f); }, {"LOAD     1    1"});
 }
+// clang-format on

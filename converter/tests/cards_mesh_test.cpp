@@ -17,6 +17,9 @@ using test_support::expect_records;
 
 namespace {
 
+// The expected records below are written field by field, one literal a
+// field, so that each column can be checked by eye: laid out by hand.
+// clang-format off
 struct Case {
   const char* name;
   CardWriter writer;
@@ -154,3 +157,4 @@ TEST(MeshCards, RunningNumbersAcrossChunks) {
               gaps_expected);
   }
 }
+// clang-format on

@@ -23,7 +23,8 @@ struct Elements {
   std::vector<Cell> extra[12];
   Elements() {
     for (int k = 0; k < 12; ++k)
-      extra[k] = {Cell::of(static_cast<float>(k) + 0.5f), Cell::of(-100.0f * static_cast<float>(k))};
+      extra[k] = {Cell::of(static_cast<float>(k) + 0.5f),
+                  Cell::of(-100.0f * static_cast<float>(k))};
     extra[6] = {Cell::of(int32_t{7}), Cell::of(int32_t{10})};
   }
   const Cell* x(int k) const { return extra[k].data(); }
@@ -36,6 +37,9 @@ const Elements& elements() {
 
 }  // namespace
 
+// The expected records below are written field by field, one literal a
+// field, so that each column can be checked by eye: laid out by hand.
+// clang-format off
 TEST(PropertyCards, SolidAndShellLines) {
   const Elements& e = elements();
   // columns 21-110: arrays 1, 0, 5, 2, 3, 4, then V1 7, 8, 9 or V2 10, 11, 9
@@ -125,3 +129,4 @@ TEST(PropertyCards, NoLinesForCountsOfZeroOrLess) {
     expect_nothing([&](int32_t& f) { write_card_propt_truss(n, i, f); });
   }
 }
+// clang-format on

@@ -32,9 +32,9 @@ const uint32_t kAwkwardBits[] = {
     0x411ffd71u,                                         // 9.9996: rounds up to 10
 };
 
-const int32_t kAwkwardIntegers[] = {0,          1,         -1,         9,           10,
-                                    -9,         99999999,  999999999,  1000000000,  -999999999,
-                                    -99999999,  INT32_MAX, INT32_MIN,  -1000000000, 2147483600};
+const int32_t kAwkwardIntegers[] = {0,         1,         -1,        9,           10,
+                                    -9,        99999999,  999999999, 1000000000,  -999999999,
+                                    -99999999, INT32_MAX, INT32_MIN, -1000000000, 2147483600};
 
 class Values {
  public:
@@ -83,9 +83,12 @@ int compare_records(uint32_t seed, int rounds) {
   for (int r = 0; r < rounds && mismatches < 5; ++r) {
     const auto draw = [&values](auto tag) -> decltype(tag) {
       using T = decltype(tag);
-      if constexpr (std::is_same_v<T, int32_t>) return values.integer();
-      else if constexpr (std::is_same_v<T, float>) return values.single();
-      else return values.cell();
+      if constexpr (std::is_same_v<T, int32_t>)
+        return values.integer();
+      else if constexpr (std::is_same_v<T, float>)
+        return values.single();
+      else
+        return values.cell();
     };
     const std::tuple<V...> record{draw(V{})...};
     std::string compiled(C::length, '?');
@@ -108,21 +111,29 @@ constexpr int kRounds = 20'000;  // the sanitizer build is many times slower
 
 // The layouts of the hot cards, as the card writers spell them.
 TEST(CompiledLayout, RecordsOfTheHotCardsMatchTheGeneralLayout) {
-  EXPECT_EQ((compare_records<CompiledLayout<"'NODE ',I10,1P,3E15.8">, int32_t, float, float, float>(1, kRounds)), 0);
-  EXPECT_EQ((compare_records<CompiledLayout<"'SOLID',5I10,'    4'">, int32_t, int32_t, int32_t, int32_t, int32_t>(
-                2, kRounds)),
+  EXPECT_EQ((compare_records<CompiledLayout<"'NODE ',I10,1P,3E15.8">, int32_t, float, float, float>(
+                1, kRounds)),
             0);
-  EXPECT_EQ((compare_records<CompiledLayout<"'RUBB ',5I10">, int32_t, int32_t, int32_t, int32_t, int32_t>(3, kRounds)),
+  EXPECT_EQ((compare_records<CompiledLayout<"'SOLID',5I10,'    4'">, int32_t, int32_t, int32_t,
+                             int32_t, int32_t>(2, kRounds)),
             0);
-  EXPECT_EQ((compare_records<CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3">, int32_t, int32_t, Cell, int32_t,
-                             int32_t, Cell, Cell, Cell, Cell, Cell, Cell, Cell, Cell, Cell>(4, kRounds)),
+  EXPECT_EQ(
+      (compare_records<CompiledLayout<"'RUBB ',5I10">, int32_t, int32_t, int32_t, int32_t, int32_t>(
+          3, kRounds)),
+      0);
+  EXPECT_EQ((compare_records<CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3">, int32_t,
+                             int32_t, Cell, int32_t, int32_t, Cell, Cell, Cell, Cell, Cell, Cell,
+                             Cell, Cell, Cell>(4, kRounds)),
             0);
-  EXPECT_EQ((compare_records<CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3">, int32_t, int32_t, int32_t, Cell,
-                             int32_t, int32_t, Cell, Cell, Cell, Cell, Cell, Cell, Cell, Cell, Cell>(5, kRounds)),
+  EXPECT_EQ((compare_records<CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3">, int32_t,
+                             int32_t, int32_t, Cell, int32_t, int32_t, Cell, Cell, Cell, Cell, Cell,
+                             Cell, Cell, Cell, Cell>(5, kRounds)),
             0);
-  EXPECT_EQ((compare_records<CompiledLayout<"'PROPT',I1,I1,'0',TR1,I1,I10,1P,4E10.3,TR20,1P,2E10.3">, int32_t,
-                             int32_t, int32_t, int32_t, Cell, Cell, Cell, Cell, Cell, Cell>(6, kRounds)),
-            0);
+  EXPECT_EQ(
+      (compare_records<CompiledLayout<"'PROPT',I1,I1,'0',TR1,I1,I10,1P,4E10.3,TR20,1P,2E10.3">,
+                       int32_t, int32_t, int32_t, int32_t, Cell, Cell, Cell, Cell, Cell, Cell>(
+          6, kRounds)),
+      0);
 }
 
 // What else the compiled notation takes: E without 1P, Iw.m, a scale written
@@ -131,8 +142,10 @@ TEST(CompiledLayout, RecordsOfTheHotCardsMatchTheGeneralLayout) {
 TEST(CompiledLayout, TheRestOfItsNotationMatchesTheGeneralLayout) {
   using Mixed = CompiledLayout<"'it''s', I6.6, E15.7, 2E10.3, TR3, 1PE12.4, I3, I12.10">;
   EXPECT_EQ(Mixed::length, 4u + 6 + 15 + 20 + 3 + 12 + 3 + 12);
-  EXPECT_EQ((compare_records<Mixed, int32_t, float, float, Cell, float, float, int32_t>(7, kRounds)), 0);
-  EXPECT_EQ((compare_records<Mixed, float, int32_t, Cell, float, int32_t, Cell, float>(8, kRounds)), 0);
+  EXPECT_EQ(
+      (compare_records<Mixed, int32_t, float, float, Cell, float, float, int32_t>(7, kRounds)), 0);
+  EXPECT_EQ((compare_records<Mixed, float, int32_t, Cell, float, int32_t, Cell, float>(8, kRounds)),
+            0);
   // one record by hand
   std::string text(Mixed::length, '?');
   Mixed::format_to(text.data(), 42, 2.0f, -0.5f, 3.0f, 1.5e-7f, 1000, -7);

@@ -17,9 +17,9 @@ namespace test_support {
 using CardWriter = std::function<void(int32_t& failure_flag)>;
 
 struct DeckRun {
-  std::string text;    // the whole deck file
-  int32_t flag;        // the writer's failure_flag
-  bool open_after;     // whether the channel was still open when the writer returned
+  std::string text;  // the whole deck file
+  int32_t flag;      // the writer's failure_flag
+  bool open_after;   // whether the channel was still open when the writer returned
 };
 
 // Opens a fresh deck, makes its `fail_at`-th record write fail (0: none), runs
@@ -67,7 +67,8 @@ class ThreadingScope {
 };
 
 inline std::string threading_name(const Threading& t) {
-  return std::to_string(t.workers) + " worker(s), chunks of " + std::to_string(t.chunk_records) + " records";
+  return std::to_string(t.workers) + " worker(s), chunks of " + std::to_string(t.chunk_records) +
+         " records";
 }
 
 // The deck text of these records: each followed by CR LF.

@@ -63,9 +63,8 @@ TEST_F(DeckChannel, WritesRecordsWithCrLfAndCutsALongerDeck) {
   EXPECT_TRUE(deck_write_record("END  "));
   EXPECT_EQ(close_now(), 0);
   EXPECT_FALSE(deck_is_open());
-  EXPECT_EQ(read_file(deck),
-            "NODE          1 5.00000000E-01 0.00000000E+00-1.00000000E+00\r\n"
-            "END  \r\n");
+  EXPECT_EQ(read_file(deck), "NODE          1 5.00000000E-01 0.00000000E+00-1.00000000E+00\r\n"
+                             "END  \r\n");
   // closing a closed channel does nothing
   EXPECT_EQ(close_now(), 0);
   EXPECT_FALSE(deck_write_record("late"));
@@ -189,7 +188,9 @@ TEST_F(DeckChannel, AFullDeviceFailsTheWriteOrTheClose) {
 // A card written as a range of records: record i is "R" and its number with
 // i % 5 x's, so that records differ in length and a shifted or lost chunk
 // shows.
-std::string range_record(int64_t i) { return record_text(static_cast<int>(i + 1)) + std::string(i % 5, 'x'); }
+std::string range_record(int64_t i) {
+  return record_text(static_cast<int>(i + 1)) + std::string(i % 5, 'x');
+}
 
 bool write_range(int64_t n) {
   return deck_write_each(n, 11, [](int64_t i, char* dst) {
@@ -212,12 +213,13 @@ TEST_F(DeckChannel, RangesOfRecordsInOrderAndTheSeamAtEveryKindOfPlace) {
     for (std::size_t i = 0; i < count; ++i) t += all[i] + "\r\n";
     return t;
   };
-  const test_support::Threading threadings[] = {{1, 0}, {1, 7}, {3, 1}, {3, 7}, {4, 0}, {2, 999}, {5, 1000}};
+  const test_support::Threading threadings[] = {{1, 0}, {1, 7},   {3, 1},   {3, 7},
+                                                {4, 0}, {2, 999}, {5, 1000}};
   for (const auto& t : threadings) {
     SCOPED_TRACE(test_support::threading_name(t));
     const test_support::ThreadingScope threading(t);
-    for (const int64_t k : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{8}, int64_t{9}, int64_t{500}, n + 1,
-                            n + 2}) {
+    for (const int64_t k :
+         {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{8}, int64_t{9}, int64_t{500}, n + 1, n + 2}) {
       SCOPED_TRACE("record " + std::to_string(k) + " fails");
       deck_fail_record_at(k);
       ASSERT_EQ(open_named(deck), 0);

@@ -16,11 +16,11 @@ using test_support::expect_same_text;
 using test_support::log_of;
 using test_support::read_file;
 using test_support::run_zandrel;
+using test_support::ScratchDir;
 using test_support::small_v1_model;
 using test_support::small_v1_records;
 using test_support::small_v2_model;
 using test_support::small_v2_records;
-using test_support::ScratchDir;
 using test_support::write_file;
 
 namespace {
@@ -40,8 +40,8 @@ TEST(DeckEndToEnd, V1DeckAndLog) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.stderr_text, "");
   expect_same_text(read_file(dir.file("m.INP")), deck_of(small_v1_records()));
-  EXPECT_EQ(read_file(dir.file("m.log")),
-            run_log_start("\n SOLVER-TYPE = V1\n") + log_of({"--- DATA CONVERTER COMPLETE ---\n\n"}));
+  EXPECT_EQ(read_file(dir.file("m.log")), run_log_start("\n SOLVER-TYPE = V1\n") +
+                                              log_of({"--- DATA CONVERTER COMPLETE ---\n\n"}));
 }
 
 TEST(DeckEndToEnd, V2DeckAndLog) {
@@ -53,9 +53,9 @@ TEST(DeckEndToEnd, V2DeckAndLog) {
   expect_same_text(read_file(dir.file("m.INP")), deck_of(small_v2_records()));
   EXPECT_EQ(read_file(dir.file("m.log")),
             run_log_start("\n SOLVER-TYPE = V2\n") +
-                log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n", "WRITE 2 COMPLETE\n",
-                        "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n", "WRITE 5 COMPLETE\n",
-                        "--- DATA CONVERTER COMPLETE ---\n\n"}));
+                log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n",
+                        "WRITE 2 COMPLETE\n", "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n",
+                        "WRITE 5 COMPLETE\n", "--- DATA CONVERTER COMPLETE ---\n\n"}));
 }
 
 // An existing longer file of the deck's name keeps nothing behind the new
@@ -67,7 +67,8 @@ TEST(DeckEndToEnd, DefaultNamesReplaceAnOlderDeck) {
   const auto r = run_zandrel({}, dir.path());
   EXPECT_EQ(r.status, 0);
   expect_same_text(read_file(dir.file("EXEC.INP")), deck_of(small_v2_records()));
-  EXPECT_NE(read_file(dir.file("zandrel.log")).find("--- DATA CONVERTER COMPLETE ---"), std::string::npos);
+  EXPECT_NE(read_file(dir.file("zandrel.log")).find("--- DATA CONVERTER COMPLETE ---"),
+            std::string::npos);
 }
 
 // A failing deck writer's own message is followed by the one that names it.
@@ -80,8 +81,9 @@ TEST(DeckEndToEnd, FailingWriterIsNamedInTheLog) {
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(read_file(dir.file("v2.log")),
             run_log_start("\n SOLVER-TYPE = V2\n") +
-                log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n", "WRITE 2 COMPLETE\n",
-                        "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n", "\n### ERROR!! ###\nOT-NAME is Write-Error !\n",
+                log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n",
+                        "WRITE 2 COMPLETE\n", "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n",
+                        "\n### ERROR!! ###\nOT-NAME is Write-Error !\n",
                         "\n### ERROR!! ###\n FUNC [write_solv2] failed\n"}));
 
   write_file(dir.file("v1.BINP"), build_binp(small_v1_model()));

@@ -37,7 +37,8 @@ void* operator new[](std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (std::this_thread::get_id() != g_test_thread && g_fail_countdown >= 0 && g_fail_countdown-- == 0)
+  if (std::this_thread::get_id() != g_test_thread && g_fail_countdown >= 0 &&
+      g_fail_countdown-- == 0)
     return nullptr;
   return std::malloc(size ? size : 1);
 }
@@ -46,12 +47,12 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using model_file::build_binp;
-using test_support::deck_of;
 using model_file::ElementGroupRecord;
-using test_support::expect_same_text;
 using model_file::LoadGroupRecord;
-using test_support::log_of;
 using model_file::ModelFile;
+using test_support::deck_of;
+using test_support::expect_same_text;
+using test_support::log_of;
 using test_support::read_file;
 using test_support::ScratchDir;
 using test_support::small_v1_model;
@@ -86,7 +87,8 @@ Conversion convert(const ModelFile& model) {
 
 // Turns the run of records that starts with `first` and holds `count`
 // records into `replacement`.
-Records replaced(Records records, const std::string& first, size_t count, const Records& replacement) {
+Records replaced(Records records, const std::string& first, size_t count,
+                 const Records& replacement) {
   const auto at = std::find(records.begin(), records.end(), first);
   EXPECT_NE(at, records.end()) << first;
   if (at == records.end()) return records;
@@ -115,7 +117,8 @@ Records starting_with(const Records& records, const std::string& keyword) {
 Records records_of(const std::string& deck) {
   Records out;
   for (auto line : test_support::lines_of(deck)) {
-    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) line.resize(line.size() - 2);
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0)
+      line.resize(line.size() - 2);
     out.push_back(line);
   }
   return out;
@@ -131,7 +134,8 @@ std::string counts_of_small_models() {
 
 std::string v2_log_through_stage(int stages_logged) {
   std::string log = counts_of_small_models() + log_of({"\n--- SET SOLID FLAG COMPLETE ---\n"});
-  for (int s = 1; s <= stages_logged; ++s) log += log_of({"WRITE " + std::to_string(s) + " COMPLETE\n"});
+  for (int s = 1; s <= stages_logged; ++s)
+    log += log_of({"WRITE " + std::to_string(s) + " COMPLETE\n"});
   return log;
 }
 
@@ -171,27 +175,30 @@ TEST(DeckEdges, EmptyModels) {
     const Conversion c = convert(m);
     EXPECT_EQ(c.result, 1);
     const char* const* controls = v2 ? kControlsV2 : kControlsV1;
-    expect_same_text(c.deck, deck_of({
-                                 v2 ? "TITLE ZRv2.0 for VELDRIMANO KOSTEV V11.0"
-                                    : "TITLE ZRv1.0 for VELDRIMANO KOSTEV V11.0",
-                                 "CNTND              0",
-                                 v2 ? "CNTEL         0         0         0         0         0"
-                                    : "CNTEL         0         0         0",
-                                 controls[0],
-                                 controls[1],
-                                 "CNTR3         0    0    0    0    0    0    0    0",
-                                 "PRPLT     00       0 0.00000000E+00",
-                                 "PRPL2     0000000000000         0",
-                                 "CNTLP         0    0",
-                                 "CNTPR   02 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00",
-                                 "NGLD     0",
-                                 "NGLK     0",
-                                 "END  ",
-                             }));
-    std::string log = log_of({kStart, "   nNodes = 0\n", "   nSolid(nRubb) = 0(0)\n", "   nShell = 0\n"});
+    expect_same_text(c.deck,
+                     deck_of({
+                         v2 ? "TITLE ZRv2.0 for VELDRIMANO KOSTEV V11.0"
+                            : "TITLE ZRv1.0 for VELDRIMANO KOSTEV V11.0",
+                         "CNTND              0",
+                         v2 ? "CNTEL         0         0         0         0         0"
+                            : "CNTEL         0         0         0",
+                         controls[0],
+                         controls[1],
+                         "CNTR3         0    0    0    0    0    0    0    0",
+                         "PRPLT     00       0 0.00000000E+00",
+                         "PRPL2     0000000000000         0",
+                         "CNTLP         0    0",
+                         "CNTPR   02 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00",
+                         "NGLD     0",
+                         "NGLK     0",
+                         "END  ",
+                     }));
+    std::string log =
+        log_of({kStart, "   nNodes = 0\n", "   nSolid(nRubb) = 0(0)\n", "   nShell = 0\n"});
     if (v2)
-      log += log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n", "WRITE 2 COMPLETE\n",
-                     "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n", "WRITE 5 COMPLETE\n"});
+      log +=
+          log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n", "WRITE 2 COMPLETE\n",
+                  "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n", "WRITE 5 COMPLETE\n"});
     EXPECT_EQ(c.log, log + log_of({kComplete}));
   }
 }
@@ -214,8 +221,8 @@ TEST(DeckEdges, RubberCountAtItsLimits) {
       {"PROPT224*2         2 1.000E-01-5.000E-01 0.000E+00 1.500E-07-1.235E+03 1.000E+01 2.500E+00-3.000E+00 1.188E+00"});
   expected = replaced(
       expected,
-      "PROPT220 4         1 1.500E-07-1.235E+03 0.000E+00-5.000E-01                     2.500E+00-3.000E+00", 1,
-      {});
+      "PROPT220 4         1 1.500E-07-1.235E+03 0.000E+00-5.000E-01                     2.500E+00-3.000E+00",
+      1, {});
   Conversion c = convert(none);
   EXPECT_EQ(c.result, 1);
   expect_same_text(c.deck, deck_of(expected));
@@ -233,7 +240,8 @@ TEST(DeckEdges, RubberCountAtItsLimits) {
       1, {});
   expected = replaced(
       expected,
-      "PROPT220 4         1 1.500E-07-1.235E+03 0.000E+00-5.000E-01                     2.500E+00-3.000E+00", 1,
+      "PROPT220 4         1 1.500E-07-1.235E+03 0.000E+00-5.000E-01                     2.500E+00-3.000E+00",
+      1,
       {"PROPT110 4         1 3.000E+00 4.000E+00 6.000E+00 1.000E+00                     1.100E+01 1.200E+01",
        "PROPT220 4         2 1.500E-07-1.235E+03 0.000E+00-5.000E-01                     2.500E+00-3.000E+00"});
   c = convert(all);
@@ -374,13 +382,15 @@ TEST(DeckEdges, WriteFailureAtEveryRecord) {
       const Records full = solver_type == 0 ? small_v1_records() : small_v2_records();
       const size_t stage4 = before(full, "KUKAN").size();  // V2: records of stages 1 to 3
       for (size_t k = 1; k <= full.size(); ++k) {
-        SCOPED_TRACE(test_support::threading_name(t) + ", solver type " + std::to_string(solver_type) +
-                     ", record " + std::to_string(k) + ": " + full[k - 1]);
+        SCOPED_TRACE(test_support::threading_name(t) + ", solver type " +
+                     std::to_string(solver_type) + ", record " + std::to_string(k) + ": " +
+                     full[k - 1]);
         deck_fail_record_at(static_cast<int64_t>(k));
         const Conversion c = convert(model);
         deck_fail_record_at(0);
         EXPECT_EQ(c.result, -1);
-        EXPECT_EQ(c.deck, deck_of(Records(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(k - 1))));
+        EXPECT_EQ(c.deck, deck_of(Records(full.begin(),
+                                          full.begin() + static_cast<std::ptrdiff_t>(k - 1))));
         const std::string progress =
             solver_type == 0 ? counts_of_small_models() : v2_log_through_stage(k <= stage4 ? 2 : 4);
         EXPECT_EQ(c.log, progress + log_of({kWriteError}));
@@ -425,7 +435,8 @@ TEST(DeckEdges, FullDeviceEndsWithWriteError) {
     write_file(dir.file("m.BINP"), build_binp(model));
     const auto writer = solver_type == 0 ? write_solv1 : write_solv2;
     EXPECT_EQ(writer(dir.file("m.BINP"), "/dev/full", dir.file("m.log")), -1);
-    const std::string progress = solver_type == 0 ? counts_of_small_models() : v2_log_through_stage(4);
+    const std::string progress =
+        solver_type == 0 ? counts_of_small_models() : v2_log_through_stage(4);
     EXPECT_EQ(read_file(dir.file("m.log")), progress + log_of({kWriteError}));
   }
 }
@@ -441,9 +452,14 @@ TEST(DeckEdges, ModelsWithoutAMeaningfulDeckAreRefused) {
   const Case cases[] = {
       {"negative rubber count", 1, [](ModelFile& m) { m.nRubb = -1; }},
       {"more rubber than solids", 1, [](ModelFile& m) { m.nRubb = 3; }},
-      {"solid member past the last solid", 1, [](ModelFile& m) { m.elementGroups[1].solidMembers = {2}; }},
-      {"negative solid member", 1, [](ModelFile& m) { m.elementGroups[0].solidMembers = {0, -1}; }},
-      {"shell member past the last shell", 1, [](ModelFile& m) { m.elementGroups[0].shellMembers = {2}; }},
+      {"solid member past the last solid", 1,
+       [](ModelFile& m) { m.elementGroups[1].solidMembers = {2}; }},
+      {"negative solid member", 1,
+       [](ModelFile& m) {
+         m.elementGroups[0].solidMembers = {0, -1};
+       }},
+      {"shell member past the last shell", 1,
+       [](ModelFile& m) { m.elementGroups[0].shellMembers = {2}; }},
       {"V1 pressure group with nodes", 0,
        [](ModelFile& m) {
          m.loadGroups[1].kind = 2;
@@ -465,7 +481,8 @@ TEST(DeckEdges, ModelsWithoutAMeaningfulDeckAreRefused) {
     EXPECT_EQ(writer(dir.file("m.BINP"), dir.file("m.INP"), dir.file("m.log")), -1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("m.INP")));
     EXPECT_EQ(read_file(dir.file("m.log")),
-              log_of({kStart, "\n### ERROR!! ###\nIN-NAME(" + dir.file("m.BINP") + ") is not [.BINP] format !\n"}));
+              log_of({kStart, "\n### ERROR!! ###\nIN-NAME(" + dir.file("m.BINP") +
+                                  ") is not [.BINP] format !\n"}));
   }
 }
 
@@ -499,8 +516,8 @@ TEST(DeckEdges, AcceptedNearTheRefusals) {
   const auto from = std::find(all.begin(), all.end(), "NGLD     2");
   ASSERT_NE(from, all.end());
   EXPECT_EQ(Records(from, from + 5), (Records{"NGLD     2", "NLOAD    1    1         0",
-                                              "TBLLD  0.1000000E+01  0.2000000E+01", "NLOAD    2    0         0",
-                                              "NGLK     3"}));
+                                              "TBLLD  0.1000000E+01  0.2000000E+01",
+                                              "NLOAD    2    0         0", "NGLK     3"}));
 }
 
 // A load curve of more than 12 points is written whole.
@@ -528,7 +545,8 @@ TEST(DeckEdges, LongLoadCurve) {
     EXPECT_EQ(c.result, 1);
     const Records full = solver_type == 0 ? small_v1_records() : small_v2_records();
     const size_t old_points = solver_type == 0 ? 3 : 2;
-    const std::string header = solver_type == 0 ? "NLOAD    1    3         1" : "NLOAD    1    2         1";
+    const std::string header =
+        solver_type == 0 ? "NLOAD    1    3         1" : "NLOAD    1    2         1";
     expect_same_text(c.deck, deck_of(replaced(full, header, 1 + old_points, curve)));
   }
 }

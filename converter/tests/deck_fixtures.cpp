@@ -19,7 +19,7 @@ Cell i(int32_t v) { return Cell::of(v); }
 
 // Five nodes, two tetrahedra (0 1 2 3) and (1 2 3 4) sharing the face 1 2 3.
 void put_mesh(ModelFile& m) {
-  m.nodeXyz = {0, 1.5f, -2.25f,  1, 0, 0,  0, 1, 0,  0, 0, 1,  0.1f, 123.456789f, -0.5f};
+  m.nodeXyz = {0, 1.5f, -2.25f, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.1f, 123.456789f, -0.5f};
   m.solidConn = {0, 1, 2, 3, 1, 2, 3, 4};
   m.shellConn = {0, 1, 2, 1, 3, 4};
   m.shellThickness = {2.5f, 0.1f};
@@ -70,11 +70,10 @@ void put_controls(ControlBlock& c) {
 // solidExtra[k] of solid 0 is k + 1 (array 6, an integer, 7); solid 1 holds
 // values at the edges of the 1P,E10.3 field.
 void put_solid_extras(ModelFile& m) {
-  const Cell second[kExtraArrays] = {f(-0.5f), f(0.1f), f(1.5e-7f), f(-1234.5677f),
-                                     f(9.9996f), f(0.0f), i(12), f(-0.0f),
-                                     f(1.0625f), f(1.1875f), f(2.5f), f(-3.0f)};
-  for (int k = 0; k < kExtraArrays; ++k)
-    m.solidExtra[k] = {k == 6 ? i(7) : f(k + 1.0f), second[k]};
+  const Cell second[kExtraArrays] = {f(-0.5f),   f(0.1f),    f(1.5e-7f), f(-1234.5677f),
+                                     f(9.9996f), f(0.0f),    i(12),      f(-0.0f),
+                                     f(1.0625f), f(1.1875f), f(2.5f),    f(-3.0f)};
+  for (int k = 0; k < kExtraArrays; ++k) m.solidExtra[k] = {k == 6 ? i(7) : f(k + 1.0f), second[k]};
 }
 
 // shellExtra[k] of shell 0 is (k + 1) / 4, of shell 1 -(k + 1) * 100;

@@ -15,7 +15,8 @@ inline std::string plain_e_field(int32_t w, int32_t d, bool scaled, float v) {
   const bool negative = v < 0;
   const int32_t n = scaled ? d + 1 : d;
   char text[64];
-  const auto r = std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, n - 1);
+  const auto r =
+      std::to_chars(text, text + sizeof text, std::fabs(v), std::chars_format::scientific, n - 1);
   const std::string s(text, r.ptr);
   const std::size_t e = s.find('e');
   std::string digits = s.substr(0, 1) + (n > 1 ? s.substr(2, e - 2) : "");

@@ -22,15 +22,15 @@ using test_support::write_file;
 
 namespace {
 
-const char kUsage[] =
-    "### ERROR!! ###\n"
-    "   Usage:\n"
-    "        zandrel [IN-FILENAME] [OUT-FILENAME] (option LOG filename)\n"
-    "    or  zandrel\n";
+const char kUsage[] = "### ERROR!! ###\n"
+                      "   Usage:\n"
+                      "        zandrel [IN-FILENAME] [OUT-FILENAME] (option LOG filename)\n"
+                      "    or  zandrel\n";
 
 std::string header(const std::string& magic6_and_2, int32_t solver_type) {
   std::string b = magic6_and_2;
-  for (int i = 0; i < 4; ++i) b += static_cast<char>((static_cast<uint32_t>(solver_type) >> (8 * i)) & 0xff);
+  for (int i = 0; i < 4; ++i)
+    b += static_cast<char>((static_cast<uint32_t>(solver_type) >> (8 * i)) & 0xff);
   return b;
 }
 
@@ -74,7 +74,8 @@ TEST(Entry, CheckFailuresOfTheFirstTwelveBytes) {
     std::string message;
   };
   const Case cases[] = {
-      {"shorter than 8 bytes", "EXE100", "\n### ERROR!! ###\nIN-NAME(m.BINP) is not [.BINP] format !\n"},
+      {"shorter than 8 bytes", "EXE100",
+       "\n### ERROR!! ###\nIN-NAME(m.BINP) is not [.BINP] format !\n"},
       {"wrong sixth byte", header(std::string("EXE10X\0\0", 8), 0),
        "\n### ERROR!! ###\nIN-NAME(m.BINP) is not [.BINP] format !\n"},
       {"exactly 8 bytes", std::string("EXE100ab"),
@@ -82,7 +83,8 @@ TEST(Entry, CheckFailuresOfTheFirstTwelveBytes) {
       {"solver type cut short", std::string("EXE100ab\1\0", 10),
        "\n### ERROR!! ###\nIN-NAME(m.BINP) is Read-Error(solver_type) !\n"},
       {"solver type 2", header("EXE100ab", 2), "\n### ERROR!! ###\n SOLVER-TYPE = UNKNOWN\n"},
-      {"solver type -1", header("EXE100\xff\xff", -1), "\n### ERROR!! ###\n SOLVER-TYPE = UNKNOWN\n"},
+      {"solver type -1", header("EXE100\xff\xff", -1),
+       "\n### ERROR!! ###\n SOLVER-TYPE = UNKNOWN\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +92,8 @@ TEST(Entry, CheckFailuresOfTheFirstTwelveBytes) {
     write_file(dir.file("m.BINP"), c.bytes);
     const auto r = run_zandrel({"m.BINP", "m.INP", "m.log"}, dir.path());
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(read_file(dir.file("m.log")), logged("\n--- DATA CHECK START ---\n") + logged(c.message));
+    EXPECT_EQ(read_file(dir.file("m.log")),
+              logged("\n--- DATA CHECK START ---\n") + logged(c.message));
   }
 }
 
@@ -98,9 +101,8 @@ TEST(Entry, TwoArgumentsLogToStandardError) {
   ScratchDir dir;
   const auto r = run_zandrel({"none.BINP", "x.INP"}, dir.path());
   EXPECT_EQ(r.status, 255);
-  EXPECT_EQ(r.stderr_text,
-            "\n--- DATA CHECK START ---\n\n"
-            "\n### ERROR!! ###\nIN-NAME(none.BINP) is not exist !\n\n");
+  EXPECT_EQ(r.stderr_text, "\n--- DATA CHECK START ---\n\n"
+                           "\n### ERROR!! ###\nIN-NAME(none.BINP) is not exist !\n\n");
 }
 
 TEST(Entry, OneCharacterLogNameMeansStandardError) {
@@ -140,9 +142,9 @@ TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
   enum Alias { none, hard, soft };
   struct Case {
     const char* what;
-    Alias alias;          // "alias" made for "m.BINP" (or for "s.txt")
+    Alias alias;  // "alias" made for "m.BINP" (or for "s.txt")
     const char* deck;
-    const char* log;      // "" runs with two arguments
+    const char* log;  // "" runs with two arguments
     bool deck_open_fails;
   };
   const Case cases[] = {
@@ -170,13 +172,15 @@ TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
       ScratchDir dir;
       write_file(dir.file("m.BINP"), model);
       const std::string log = c.log;
-      const bool log_of_its_own = log == "s.txt" || (log == "alias" && std::string(c.deck) == "s.txt");
+      const bool log_of_its_own =
+          log == "s.txt" || (log == "alias" && std::string(c.deck) == "s.txt");
       const fs::path target = dir.path() / (log_of_its_own ? "s.txt" : "m.BINP");
       if (c.alias == hard) {
         if (!fs::exists(target)) write_file(target.string(), "old log\n");
         fs::create_hard_link(target, dir.path() / "alias");
       } else if (c.alias == soft) {
-        fs::create_symlink(target.filename(), dir.path() / "alias");  // may dangle until the log is written
+        fs::create_symlink(target.filename(),
+                           dir.path() / "alias");  // may dangle until the log is written
       }
       std::vector<std::string> args = {"m.BINP", c.deck};
       if (!log.empty()) args.push_back(log);
@@ -185,7 +189,8 @@ TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
       EXPECT_EQ(read_file(dir.file("m.BINP")), model);
       const std::string open_error =
           logged("\n### ERROR!! ###\nOT-NAME(" + std::string(c.deck) + ") is Open-Error !\n") +
-          logged("\n### ERROR!! ###\n FUNC [write_solv" + std::to_string(solver_type + 1) + "] failed\n");
+          logged("\n### ERROR!! ###\n FUNC [write_solv" + std::to_string(solver_type + 1) +
+                 "] failed\n");
       if (c.deck_open_fails) {
         EXPECT_EQ(r.status, 255);
         if (log.empty()) {
@@ -251,5 +256,6 @@ TEST(Entry, ModelThatIsNotARegularFileIsRefused) {
 
 TEST(Log, FillMessage) {
   EXPECT_EQ(fill_message("   nSolid(nRubb) = %d(%d)\n", {"12", "3"}), "   nSolid(nRubb) = 12(3)\n");
-  EXPECT_EQ(fill_message("IN-NAME(%s) is", {std::string(2000, 'x')}), "IN-NAME(" + std::string(2000, 'x') + ") is");
+  EXPECT_EQ(fill_message("IN-NAME(%s) is", {std::string(2000, 'x')}),
+            "IN-NAME(" + std::string(2000, 'x') + ") is");
 }

@@ -74,7 +74,8 @@ TEST(Exhaustive, FloatDigitStepAgreesWithToCharsOnEveryFloat) {
       int32_t exponent = 0;
       if (!float_digits::round_significant(a, n, digits, exponent)) continue;
       char text[32];
-      const auto r = std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, n - 1);
+      const auto r =
+          std::to_chars(text, text + sizeof text, a, std::chars_format::scientific, n - 1);
       uint32_t want = 0;
       const char* p = text;
       for (; p < r.ptr && *p != 'e'; ++p)
@@ -110,7 +111,9 @@ uint64_t compiled_against_general(int32_t w, int32_t d) {
              std::string(want, C::length);
     if (std::isfinite(v) && v != 0) {
       const std::string plain = test_support::plain_e_field(w, d, true, v);
-      if (got != plain) return std::string(C::text) + " of " + hex(bits) + ": " + std::string(got) + ", to_chars " + plain;
+      if (got != plain)
+        return std::string(C::text) + " of " + hex(bits) + ": " + std::string(got) + ", to_chars " +
+               plain;
     }
     return {};
   });

@@ -100,8 +100,15 @@ TEST(FloatDigits, WorkedExamples) {
 }
 
 TEST(FloatDigits, EdgesAgreeWithToChars) {
-  std::vector<float> values = {FLT_MIN, FLT_MAX, std::nextafter(FLT_MIN, 1.0f), std::nextafter(FLT_MAX, 0.0f),
-                               1.0f, 16777215.0f, 16777216.0f, 1e-12f, 1e12f};
+  std::vector<float> values = {FLT_MIN,
+                               FLT_MAX,
+                               std::nextafter(FLT_MIN, 1.0f),
+                               std::nextafter(FLT_MAX, 0.0f),
+                               1.0f,
+                               16777215.0f,
+                               16777216.0f,
+                               1e-12f,
+                               1e12f};
   // every power of ten of the float range and the floats on either side
   for (int j = -37; j <= 38; ++j) {
     const float p = std::pow(10.0f, static_cast<float>(j));
@@ -139,7 +146,8 @@ TEST(FloatDigits, MidpointsThatOnlyTheScalingErrorDecides) {
       {0x304cfac3u, 8}, {0x670442d3u, 8}, {0x70270c00u, 8}, {0x70fa9200u, 8},  // scaled value above
       {0x298bbed6u, 9}, {0x29d3d951u, 9}, {0x2a0bbed6u, 9}, {0x2ad19e41u, 9},  // scaled value below
   };
-  for (const Case& c : cases) EXPECT_TRUE(agrees(std::bit_cast<float>(c.bits), c.n)) << std::hex << c.bits;
+  for (const Case& c : cases)
+    EXPECT_TRUE(agrees(std::bit_cast<float>(c.bits), c.n)) << std::hex << c.bits;
 }
 
 // A quick, deterministic sample of all positive normal floats; the whole set
@@ -154,7 +162,8 @@ TEST(FloatDigits, RandomFloatsAgreeWithToChars) {
   // the positive normal floats, uniform in their bits; every other one taken
   // from the deck's usual magnitudes 1e-9..1e9
   std::uniform_int_distribution<uint32_t> all(0x00800000u, 0x7f7fffffu);
-  std::uniform_int_distribution<uint32_t> usual(std::bit_cast<uint32_t>(1e-9f), std::bit_cast<uint32_t>(1e9f));
+  std::uniform_int_distribution<uint32_t> usual(std::bit_cast<uint32_t>(1e-9f),
+                                                std::bit_cast<uint32_t>(1e9f));
   const int32_t deck_digits[] = {3, 4, 7, 8, 9};
   int mismatches = 0;
   for (int i = 0; i < kValues && mismatches < 10; ++i) {

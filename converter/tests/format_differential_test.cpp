@@ -35,10 +35,30 @@ struct Sample {
 
 const char* const kIntegerLayouts[] = {"I10", "I11", "I6.6", "I5", "I3.2", "I2", "I1"};
 const char* const kRealLayouts[] = {
-    "E15.8", "E15.7",   "E10.3",    "E25.17",   "1P,E15.8", "1P,E10.3", "1P,E25.16", "1P,E12.4",
-    "F10.3", "F9.0",    "F10.0",    "F15.4",    "F20.8",    "F12.1",    "F40.20",    "F8.5",
+    "E15.8",
+    "E15.7",
+    "E10.3",
+    "E25.17",
+    "1P,E15.8",
+    "1P,E10.3",
+    "1P,E25.16",
+    "1P,E12.4",
+    "F10.3",
+    "F9.0",
+    "F10.0",
+    "F15.4",
+    "F20.8",
+    "F12.1",
+    "F40.20",
+    "F8.5",
     // the edges: one digit, and fields too narrow for some values
-    "E8.1",  "1P,E8.0", "E9.3",     "1P,E9.3",  "F5.3",     "F4.1",     "F3.0",
+    "E8.1",
+    "1P,E8.0",
+    "E9.3",
+    "1P,E9.3",
+    "F5.3",
+    "F4.1",
+    "F3.0",
 };
 
 // Values the deck meets: a random mantissa at a random power of ten; binary
@@ -119,14 +139,18 @@ std::string before_exponent(const std::string& text) {
   return text.substr(0, text.find_first_of("E+-", point));
 }
 
-bool zero_digits(const std::string& text) { return text.find_first_of("123456789") == std::string::npos; }
+bool zero_digits(const std::string& text) {
+  return text.find_first_of("123456789") == std::string::npos;
+}
 
 // gfortran's "-0.000" where we print "0.000"; or its asterisks where that
 // minus sign no longer fits the field ("1P,E9.3" of -0.0).
 bool minus_on_zero_digits(const Sample& s, const std::string& mine, const std::string& theirs) {
-  const bool negative = s.kind == 4 ? std::signbit(std::bit_cast<float>(static_cast<int32_t>(s.bits)))
-                                    : s.kind == 8 && std::signbit(std::bit_cast<double>(s.bits));
-  if (!negative || mine.find('-') != std::string::npos || !zero_digits(before_exponent(mine))) return false;
+  const bool negative = s.kind == 4
+                            ? std::signbit(std::bit_cast<float>(static_cast<int32_t>(s.bits)))
+                            : s.kind == 8 && std::signbit(std::bit_cast<double>(s.bits));
+  if (!negative || mine.find('-') != std::string::npos || !zero_digits(before_exponent(mine)))
+    return false;
   if (theirs.find_first_not_of('*') == std::string::npos) return mine.size() == theirs.size();
   return theirs.find('-') != std::string::npos && zero_digits(before_exponent(theirs));
 }
@@ -138,22 +162,26 @@ TEST(FormatDifferential, AgreesWithGfortranWrite) {
 
   ScratchDir dir;
   const std::string program = dir.file("format_reference");
-  const std::string build = "'" + compiler + "' -O1 -o '" + program + "' '" FORMAT_REFERENCE_SOURCE "'";
+  const std::string build =
+      "'" + compiler + "' -O1 -o '" + program + "' '" FORMAT_REFERENCE_SOURCE "'";
   ASSERT_EQ(std::system(build.c_str()), 0) << build;
 
   const std::vector<Sample> all = samples();
   std::string input;
-  for (const Sample& s : all) input += std::to_string(s.kind) + " " + std::string(20 - std::to_string(s.bits).size(), ' ') +
-                                       std::to_string(s.bits) + " " + s.layout + "\n";
+  for (const Sample& s : all)
+    input += std::to_string(s.kind) + " " + std::string(20 - std::to_string(s.bits).size(), ' ') +
+             std::to_string(s.bits) + " " + s.layout + "\n";
   write_file(dir.file("values.txt"), input);
-  const std::string run = "'" + program + "' '" + dir.file("values.txt") + "' > '" + dir.file("written.txt") + "'";
+  const std::string run =
+      "'" + program + "' '" + dir.file("values.txt") + "' > '" + dir.file("written.txt") + "'";
   ASSERT_EQ(std::system(run.c_str()), 0) << run;
 
   std::istringstream written(read_file(dir.file("written.txt")));
   std::string theirs;
   std::size_t lines = 0, expected_differences = 0, differences = 0;
   for (const Sample& s : all) {
-    ASSERT_TRUE(std::getline(written, theirs)) << "reference output ends after " << lines << " lines";
+    ASSERT_TRUE(std::getline(written, theirs))
+        << "reference output ends after " << lines << " lines";
     ++lines;
     const std::string mine = ours(s);
     if (mine == theirs) continue;
@@ -162,8 +190,8 @@ TEST(FormatDifferential, AgreesWithGfortranWrite) {
       continue;
     }
     if (++differences <= 20)
-      ADD_FAILURE() << s.layout << " of kind " << s.kind << " bits " << s.bits << ": ours \"" << mine
-                    << "\", gfortran \"" << theirs << "\"";
+      ADD_FAILURE() << s.layout << " of kind " << s.kind << " bits " << s.bits << ": ours \""
+                    << mine << "\", gfortran \"" << theirs << "\"";
   }
   EXPECT_EQ(differences, 0u);
   EXPECT_GT(expected_differences, 0u);  // the -0.0 samples show the one known difference

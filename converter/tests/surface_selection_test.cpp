@@ -59,13 +59,13 @@ TEST(FaceInNodeList, EachEntryCountsOnce) {
 // three times.
 TEST(BoundaryFaceIndex, SelectsWhatTheNodeListTestAccepts) {
   const std::vector<int32_t> faces = {
-      9, 5, 7,   // 0
-      5, 6, 7,   // 1
-      0, 1, 2,   // 2
-      0, 2, 3,   // 3
-      0, 3, 1,   // 4
-      1, 3, 2,   // 5
-      4, 4, 0,   // 6: a node twice
+      9,  5, 7,   // 0
+      5,  6, 7,   // 1
+      0,  1, 2,   // 2
+      0,  2, 3,   // 3
+      0,  3, 1,   // 4
+      1,  3, 2,   // 5
+      4,  4, 0,   // 6: a node twice
       -8, 0, 40,  // 7: numbers outside the node range
   };
   struct Case {
@@ -116,12 +116,11 @@ TEST(BoundaryFaceIndex, AgreesWithTheNodeListTestOnRandomFacesAndLists) {
       switch (rng() % 8) {
         case 0:
         case 1:
-        case 2:
-          return static_cast<int32_t>(rng() % hubs);
+        case 2: return static_cast<int32_t>(rng() % hubs);
         case 3:
-          return static_cast<int32_t>(rng() % 3) - 3 + (rng() % 2 ? 0 : nodes + 3);  // outside the range
-        default:
-          return static_cast<int32_t>(rng() % nodes);
+          return static_cast<int32_t>(rng() % 3) - 3 +
+                 (rng() % 2 ? 0 : nodes + 3);  // outside the range
+        default: return static_cast<int32_t>(rng() % nodes);
       }
     };
     std::vector<int32_t> faces(3 * static_cast<std::size_t>(face_count));
@@ -130,9 +129,12 @@ TEST(BoundaryFaceIndex, AgreesWithTheNodeListTestOnRandomFacesAndLists) {
     ASSERT_TRUE(index.build(nodes, face_count, faces.data()));
     for (int group = 0; group < 30; ++group) {
       std::vector<int32_t> list(rng() % 9);
-      for (auto& n : list) n = rng() % 5 == 0 ? static_cast<int32_t>(rng() % 3) + 1000 : some_node();
-      if (!list.empty() && rng() % 3 == 0) list.push_back(list[rng() % list.size()]);  // one more repeat
-      ASSERT_EQ(covered_by_index(index, faces.size() / 3, list), covered_by_node_list_test(faces, list))
+      for (auto& n : list)
+        n = rng() % 5 == 0 ? static_cast<int32_t>(rng() % 3) + 1000 : some_node();
+      if (!list.empty() && rng() % 3 == 0)
+        list.push_back(list[rng() % list.size()]);  // one more repeat
+      ASSERT_EQ(covered_by_index(index, faces.size() / 3, list),
+                covered_by_node_list_test(faces, list))
           << "round " << round << ", group " << group;
     }
   }

@@ -94,8 +94,14 @@ const MeshCase kMeshes[] = {
     {"equal keys, other nodes",
      {1, 2, 6, 0, 1, 3, 5, 0},
      {},
-     {{0, 1, 2, 6}, {0, 1, 6, 0}, {0, 1, 0, 2}, {0, 2, 0, 6},
-      {1, 1, 3, 5}, {1, 1, 5, 0}, {1, 1, 0, 3}, {1, 3, 0, 5}}},
+     {{0, 1, 2, 6},
+      {0, 1, 6, 0},
+      {0, 1, 0, 2},
+      {0, 2, 0, 6},
+      {1, 1, 3, 5},
+      {1, 1, 5, 0},
+      {1, 1, 0, 3},
+      {1, 3, 0, 5}}},
     // the shared face is listed in the left-out element's neighbour, by its full index
     {"second of two selected",
      {0, 1, 2, 3, 1, 2, 3, 4},
@@ -108,9 +114,15 @@ const MeshCase kMeshes[] = {
     {"face shared by three",
      {0, 1, 2, 3, 1, 2, 3, 4, 3, 2, 1, 5},
      {},
-     {{0, 0, 1, 2}, {0, 0, 2, 3}, {0, 0, 3, 1},
-      {1, 1, 3, 4}, {1, 1, 4, 2}, {1, 2, 4, 3},
-      {2, 3, 1, 5}, {2, 3, 5, 2}, {2, 2, 5, 1}}},
+     {{0, 0, 1, 2},
+      {0, 0, 2, 3},
+      {0, 0, 3, 1},
+      {1, 1, 3, 4},
+      {1, 1, 4, 2},
+      {1, 2, 4, 3},
+      {2, 3, 1, 5},
+      {2, 3, 5, 2},
+      {2, 2, 5, 1}}},
     // faces 1 (0,1,2) and 3 (0,2,1) of one element are the same triangle
     {"repeated node", {0, 0, 1, 2}, {}, {{0, 0, 0, 1}, {0, 0, 2, 0}}},
     {"every face shared", {0, 1, 2, 3, 0, 1, 2, 3}, {}, {}},
@@ -118,9 +130,12 @@ const MeshCase kMeshes[] = {
     {"node numbers at the int32 limit",
      {kMax - 4, kMax - 3, kMax - 2, kMax - 1, kMax - 3, kMax - 2, kMax - 1, kMax},
      {},
-     {{0, kMax - 4, kMax - 3, kMax - 2}, {0, kMax - 4, kMax - 2, kMax - 1},
-      {0, kMax - 4, kMax - 1, kMax - 3}, {1, kMax - 3, kMax - 1, kMax},
-      {1, kMax - 3, kMax, kMax - 2}, {1, kMax - 2, kMax, kMax - 1}}},
+     {{0, kMax - 4, kMax - 3, kMax - 2},
+      {0, kMax - 4, kMax - 2, kMax - 1},
+      {0, kMax - 4, kMax - 1, kMax - 3},
+      {1, kMax - 3, kMax - 1, kMax},
+      {1, kMax - 3, kMax, kMax - 2},
+      {1, kMax - 2, kMax, kMax - 1}}},
 };
 
 TEST(ExtractSurface, SmallMeshes) {
@@ -180,7 +195,8 @@ TEST(ExtractSurface, RefusesFaceCountBeyondInt32) {
 TEST(ExtractSurface, EveryAllocationFailureIsAFailure) {
   const std::vector<int32_t> conn = {0, 1, 2, 3, 1, 2, 3, 4};
   const std::vector<uint8_t> both = {1, 1};
-  for (const std::vector<uint8_t>* selection : {static_cast<const std::vector<uint8_t>*>(nullptr), &both}) {
+  for (const std::vector<uint8_t>* selection :
+       {static_cast<const std::vector<uint8_t>*>(nullptr), &both}) {
     long k = 0;
     for (;; ++k) {
       g_fail_countdown = k;
@@ -249,7 +265,8 @@ Pairs reference_sort_face_keys(Pairs p) {
 }
 
 Pairs sorted(Pairs p) {
-  EXPECT_EQ(sort_face_keys(p.keys.data(), p.carried.data(), static_cast<int32_t>(p.keys.size())), 1);
+  EXPECT_EQ(sort_face_keys(p.keys.data(), p.carried.data(), static_cast<int32_t>(p.keys.size())),
+            1);
   return p;
 }
 
@@ -363,7 +380,8 @@ TEST(QuicksortKeys, AdversarialOrdersStayShallow) {
   const Row rows[] = {
       {"middle key always the largest", middle_is_largest(n)},
       {"all keys equal", std::vector<int32_t>(n, 42)},
-      {"descending", [] {
+      {"descending",
+       [] {
          std::vector<int32_t> k(n);
          std::iota(k.rbegin(), k.rend(), 0);
          return k;
@@ -399,7 +417,9 @@ Block make_block(int32_t nx, int32_t ny, int32_t nz, std::mt19937& rng) {
   std::vector<int32_t> renumber(b.node_count);
   std::iota(renumber.begin(), renumber.end(), 0);
   std::shuffle(renumber.begin(), renumber.end(), rng);
-  auto node = [&](int32_t i, int32_t j, int32_t k) { return renumber[i + (nx + 1) * (j + (ny + 1) * k)]; };
+  auto node = [&](int32_t i, int32_t j, int32_t k) {
+    return renumber[i + (nx + 1) * (j + (ny + 1) * k)];
+  };
 
   std::vector<std::array<int32_t, 4>> tets;
   const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
@@ -499,7 +519,8 @@ TEST(ExtractSurface, BothWaysGiveTheSameFaces) {
     const std::vector<uint8_t>* const selections[] = {nullptr, &selection};
     for (const std::vector<uint8_t>* sel : selections) {
       const Surface by_node = extract(m.block.node_count, m.block.conn, sel);
-      const Surface by_sum = extract(m.block.node_count, m.block.conn, sel, extract_surface_by_node_sum);
+      const Surface by_sum =
+          extract(m.block.node_count, m.block.conn, sel, extract_surface_by_node_sum);
       ASSERT_EQ(by_node.result, 1);
       ASSERT_EQ(by_sum.result, 1);
       EXPECT_EQ(by_node.faces, by_sum.faces);
@@ -561,5 +582,6 @@ TEST(ExtractSurface, LongRunOfEqualKeysStaysFast) {
     const int32_t tet[4] = {x, y, sum - x - y, 1200000 + e};
     b.conn.insert(b.conn.end(), tet, tet + 4);
   }
-  EXPECT_EQ(expect_counted_boundary_both_ways(b).size(), 4u * elements - elements / 10 * 2 - elements / 100);
+  EXPECT_EQ(expect_counted_boundary_both_ways(b).size(),
+            4u * elements - elements / 10 * 2 - elements / 100);
 }

@@ -28,7 +28,7 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
 struct RunResult {
-  int status;          // exit status 0..255
+  int status;  // exit status 0..255
   std::string stderr_text;
 };
 

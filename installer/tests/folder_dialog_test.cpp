@@ -78,8 +78,10 @@ TEST_F(FolderDialogTest, OpensAtTheFolderAndPicksInTheTree) {
   const bool ok = RunDialog(scratch_.folder(), dir, [&](Parts& p) {
     EXPECT_EQ(p.dialog.windowTitle().toStdString(), "ディレクトリの選択");
     Texts labels, buttons;
-    for (QLabel* label : p.dialog.findChildren<QLabel*>()) labels.push_back(label->text().toStdString());
-    for (QPushButton* button : p.dialog.findChildren<QPushButton*>()) buttons.push_back(button->text().toStdString());
+    for (QLabel* label : p.dialog.findChildren<QLabel*>())
+      labels.push_back(label->text().toStdString());
+    for (QPushButton* button : p.dialog.findChildren<QPushButton*>())
+      buttons.push_back(button->text().toStdString());
     EXPECT_EQ(labels, (Texts{"フォルダ名:", "フォルダ:", "ドライブ:"}));
     EXPECT_EQ(buttons, (Texts{"OK", "キャンセル"}));  // no help, no new folder
 
@@ -99,9 +101,11 @@ TEST_F(FolderDialogTest, OpensAtTheFolderAndPicksInTheTree) {
     // the folder in view, and its contents: its folders only
     p.tree.expand(current);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.model().rowCount(current) == 2; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.tree.viewport()->rect().contains(p.tree.visualRect(current)); }));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.tree.viewport()->rect().contains(p.tree.visualRect(current)); }));
     Texts names;
-    for (int row = 0; row < 2; ++row) names.push_back(p.model().index(row, 0, current).data().toString().toStdString());
+    for (int row = 0; row < 2; ++row)
+      names.push_back(p.model().index(row, 0, current).data().toString().toStdString());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (Texts{"product", "spare"}));
     p.dialog.grab().save(PICTURES_DIR "/folder_dialog.png");
@@ -123,7 +127,7 @@ TEST_F(FolderDialogTest, ATypedFolderIsChosenWhenItExists) {
     bool allow_create = false;
   } cases[] = {
       {scratch_.at("spare") + "/", scratch_.at("spare")},  // no trailing '/'
-      {"product/bin", scratch_.at("product/bin")},          // from the starting folder
+      {"product/bin", scratch_.at("product/bin")},         // from the starting folder
       {scratch_.at("product/./bin/.."), scratch_.at("product")},
       {"/", "/"},
       {scratch_.at("missing"), ""},
@@ -133,15 +137,18 @@ TEST_F(FolderDialogTest, ATypedFolderIsChosenWhenItExists) {
   for (const auto& c : cases) {
     std::string dir = "left alone";
     bool stayed_open = false;
-    const bool ok = RunDialog(scratch_.folder(), dir, [&](Parts& p) {
-      QTest::keyClicks(&p.line, QString::fromStdString(c.typed));  // replaces the selected path
-      QTest::keyClick(&p.line, Qt::Key_Return);
-      stayed_open = p.dialog.isVisible();
-      if (stayed_open) {
-        EXPECT_EQ(p.line.selectedText().toStdString(), c.typed);  // to be typed again
-        QTest::keyClick(&p.line, Qt::Key_Escape);
-      }
-    }, c.allow_create);
+    const bool ok = RunDialog(
+        scratch_.folder(), dir,
+        [&](Parts& p) {
+          QTest::keyClicks(&p.line, QString::fromStdString(c.typed));  // replaces the selected path
+          QTest::keyClick(&p.line, Qt::Key_Return);
+          stayed_open = p.dialog.isVisible();
+          if (stayed_open) {
+            EXPECT_EQ(p.line.selectedText().toStdString(), c.typed);  // to be typed again
+            QTest::keyClick(&p.line, Qt::Key_Escape);
+          }
+        },
+        c.allow_create);
     EXPECT_EQ(ok, !c.chosen.empty()) << c.typed;
     EXPECT_EQ(stayed_open, c.chosen.empty()) << c.typed;
     EXPECT_EQ(dir, c.chosen.empty() ? "left alone" : c.chosen) << c.typed;
@@ -153,7 +160,8 @@ TEST_F(FolderDialogTest, ADriveMovesTheTreeAndCancelChoosesNothing) {
   std::string dir = "left alone";
   Texts roots;
   const bool ok = RunDialog(scratch_.folder(), dir, [&](Parts& p) {
-    for (int i = 0; i < p.drives.count(); ++i) roots.push_back(p.drives.itemData(i).toString().toStdString());
+    for (int i = 0; i < p.drives.count(); ++i)
+      roots.push_back(p.drives.itemData(i).toString().toStdString());
     for (int i = p.drives.count() - 1; i >= 0; --i) {  // ends at the first drive, the root
       if (i == p.drives.currentIndex()) continue;
       p.drives.setCurrentIndex(i);
@@ -170,7 +178,9 @@ TEST_F(FolderDialogTest, ADriveMovesTheTreeAndCancelChoosesNothing) {
   EXPECT_EQ(roots.front(), "/");
   std::vector<int> kinds;
   for (const std::string& root : roots)
-    kinds.push_back(root == "/" ? 0 : QStorageInfo(QString::fromStdString(root)).device().startsWith("/dev/") ? 1 : 2);
+    kinds.push_back(root == "/"                                                               ? 0
+                    : QStorageInfo(QString::fromStdString(root)).device().startsWith("/dev/") ? 1
+                                                                                              : 2);
   EXPECT_TRUE(std::is_sorted(kinds.begin(), kinds.end()));
   EXPECT_EQ(std::set<std::string>(roots.begin(), roots.end()).size(), roots.size());
 }

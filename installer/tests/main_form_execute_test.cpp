@@ -73,7 +73,8 @@ class Execution : public ::testing::Test {
 TEST_F(Execution, FoldersAreSkippedCreatedOrFailed) {
   fs::create_directories(product() + "exists");
   const std::string absolute = root_.at("absolute");
-  SetList(fields().DirList(), 7, {"exists", "new", "new\\sub", "missing\\sub", "..\\outside", absolute, "\\rooted"});
+  SetList(fields().DirList(), 7,
+          {"exists", "new", "new\\sub", "missing\\sub", "..\\outside", absolute, "\\rooted"});
   const Lines shown = Execute();
 
   EXPECT_EQ(shown, (Lines{
@@ -111,25 +112,27 @@ TEST_F(Execution, FilesAreCopiedOverwrittenOrFailed) {
   write_file(product() + "bin/korvo.exe", "korvo old");
   fs::permissions(product() + "bin/korvo.exe", fs::perms(0644));
 
-  SetList(fields().NewList(), 5, {"bin\\pc11\\a.dll", "b.txt", "nodir\\c.dll", "missing.dll", "..\\escaped.dll"});
+  SetList(fields().NewList(), 5,
+          {"bin\\pc11\\a.dll", "b.txt", "nodir\\c.dll", "missing.dll", "..\\escaped.dll"});
   SetList(fields().UpdList(), 2, {"bin\\korvo.exe", root_.at("absolute.dll")});
   const Lines shown = Execute();
 
-  EXPECT_EQ(shown, (Lines{
-                       "###  更新結果  ###",
-                       "ディレクトリ更新数 : 0",
-                       "新規ファイル　ファイル数 : 5",
-                       "  コピーに成功しました ( a.dll )",
-                       "  コピーに成功しました ( b.txt )",
-                       "  コピーに失敗しました ( c.dll )",  // its folder is neither there nor listed
-                       "  コピーに失敗しました ( missing.dll )",
-                       "  コピーに失敗しました ( escaped.dll )",
-                       "入替ファイル　ファイル数 : 2",
-                       "  コピーに成功しました ( korvo.exe )",
-                       "  コピーに失敗しました ( absolute.dll )",
-                       "",
-                       "更新に失敗したファイルがあります",
-                   }));
+  EXPECT_EQ(shown,
+            (Lines{
+                "###  更新結果  ###",
+                "ディレクトリ更新数 : 0",
+                "新規ファイル　ファイル数 : 5",
+                "  コピーに成功しました ( a.dll )",
+                "  コピーに成功しました ( b.txt )",
+                "  コピーに失敗しました ( c.dll )",  // its folder is neither there nor listed
+                "  コピーに失敗しました ( missing.dll )",
+                "  コピーに失敗しました ( escaped.dll )",
+                "入替ファイル　ファイル数 : 2",
+                "  コピーに成功しました ( korvo.exe )",
+                "  コピーに失敗しました ( absolute.dll )",
+                "",
+                "更新に失敗したファイルがあります",
+            }));
   EXPECT_EQ(fields().FailCount(), 4);
   EXPECT_EQ(read_file(product() + "bin/pc11/a.dll"), "a new");
   EXPECT_EQ(read_file(product() + "b.txt"), "b new");
@@ -215,7 +218,8 @@ TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
   fs::create_symlink("real.dll", package() + "alias.dll");
   ASSERT_EQ(::mkfifo((package() + "fifo.dll").c_str(), 0666), 0);
   SetList(fields().DirList(), 2, {"linkdir\\made", "inlink\\made"});
-  SetList(fields().NewList(), 6, {"plug\\p.dll", "passwd.dll", "env.dll", "fifo.dll", "alias.dll", "inlink\\q.dll"});
+  SetList(fields().NewList(), 6,
+          {"plug\\p.dll", "passwd.dll", "env.dll", "fifo.dll", "alias.dll", "inlink\\q.dll"});
   SetList(fields().UpdList(), 2, {"cur.dll", "evil.dll"});
   Lines shown;
   {
@@ -244,7 +248,8 @@ TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
   EXPECT_EQ(fields().FailCount(), 6);
   EXPECT_EQ(names_in(outside), Lines{"secret"});
   EXPECT_EQ(read_file(outside + "/secret"), "outside");
-  EXPECT_EQ(names_in(product()), (Lines{"alias.dll", "bin", "cur.dll", "evil.dll", "inlink", "linkdir", "plug"}));
+  EXPECT_EQ(names_in(product()),
+            (Lines{"alias.dll", "bin", "cur.dll", "evil.dll", "inlink", "linkdir", "plug"}));
   EXPECT_EQ(names_in(product() + "bin"), (Lines{"cur.dll", "made", "q.dll"}));
   EXPECT_EQ(read_file(product() + "alias.dll"), "real");
   EXPECT_EQ(read_file(product() + "bin/cur.dll"), "cur new");

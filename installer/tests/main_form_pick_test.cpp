@@ -17,7 +17,8 @@ namespace {
 
 const char kPackageRefusal[] =
     "更新プログラムのディレクトリではなく、インストール済みのVELDRIMANO KOSTEVのディレクトリを指定してください。";
-const char kNotAnInstallation[] = "VELDRIMANO KOSTEVのディレクトリではありません。再指定してください。";
+const char kNotAnInstallation[] =
+    "VELDRIMANO KOSTEVのディレクトリではありません。再指定してください。";
 const char kVersion11Rev3[] = "VELDRIMANO KOSTEV for orvanix\nversion11.0 (rev.003)\n";
 
 // Everything a pick may change: the installation fields, both panes, the
@@ -35,9 +36,10 @@ struct PickState {
 };
 
 void PrintTo(const PickState& s, std::ostream* out) {
-  *out << "{" << s.InstDir << ", " << s.VersionFilePath << ", checked " << s.InstChecked << ", os " << s.InstOsType
-       << ", " << s.InstVersion << ", rev " << s.InstRevision << ", edition " << s.InstEdition << ", "
-       << s.CheckList.size() << " check lines, execute " << s.ExecuteBtn << "}";
+  *out << "{" << s.InstDir << ", " << s.VersionFilePath << ", checked " << s.InstChecked << ", os "
+       << s.InstOsType << ", " << s.InstVersion << ", rev " << s.InstRevision << ", edition "
+       << s.InstEdition << ", " << s.CheckList.size() << " check lines, execute " << s.ExecuteBtn
+       << "}";
 }
 
 PickState StateOf(TMainForm& form) {
@@ -61,8 +63,9 @@ PickState StateOf(TMainForm& form) {
 class FolderPick : public ::testing::Test {
  protected:
   void StartUpdate(int edition) {
-    write_file(root_.at("package/zr_upd.ini"), "ZR_OSTYPE 1\nZR_VERSION 11.0\nZR_REVISION 5\nZR_EDITION " +
-                                                   std::to_string(edition) + "\nZR_UPD 1\nbin\\a.dll\nZR_END\n");
+    write_file(root_.at("package/zr_upd.ini"),
+               "ZR_OSTYPE 1\nZR_VERSION 11.0\nZR_REVISION 5\nZR_EDITION " +
+                   std::to_string(edition) + "\nZR_UPD 1\nbin\\a.dll\nZR_END\n");
     write_file(root_.at("package/bin/a.dll"), "new");
     write_file(root_.at("package/brisolk.exe"), "");
     form_ = CreateMainFormIn(root_.folder() + "package/");
@@ -72,17 +75,21 @@ class FolderPick : public ::testing::Test {
 
   // A folder below the scratch folder holding the given files (a name that
   // ends with '/' is made a folder); its path, without a trailing '/'.
-  std::string Folder(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string Folder(const std::string& name,
+                     const std::vector<std::pair<std::string, std::string>>& files) {
     std::filesystem::create_directories(root_.at(name));
     for (const auto& [path, text] : files) {
-      if (path.ends_with('/')) std::filesystem::create_directories(root_.at(name + "/" + path));
-      else write_file(root_.at(name + "/" + path), text);
+      if (path.ends_with('/'))
+        std::filesystem::create_directories(root_.at(name + "/" + path));
+      else
+        write_file(root_.at(name + "/" + path), text);
     }
     return root_.at(name);
   }
   // A Win32 Orvanix 11.0 installation at revision 3: it passes every check.
   std::string GoodInstallation(const std::string& name) {
-    return Folder(name, {{"bin/pc11/korvo.exe", ""}, {"bin/a.dll", "old"}, {"version", kVersion11Rev3}});
+    return Folder(name,
+                  {{"bin/pc11/korvo.exe", ""}, {"bin/a.dll", "old"}, {"version", kVersion11Rev3}});
   }
 
   // The user clicks the folder button and answers the dialog with `folder`
@@ -140,15 +147,24 @@ TEST_F(FolderPick, CancelledRefusedOrRejectedPickKeepsTheEarlierOne) {
   };
   const Case cases[] = {
       {"the update package itself", root_.at("package"), {kPackageRefusal}, {}},
-      {"a copy of a package", Folder("shipped", {{"brisolk.exe", ""}, {"version", kVersion11Rev3}}),
-       {kPackageRefusal}, {}},
-      {"a package made here", Folder("made", {{own_name, ""}, {"version", kVersion11Rev3}}), {kPackageRefusal}, {}},
+      {"a copy of a package",
+       Folder("shipped", {{"brisolk.exe", ""}, {"version", kVersion11Rev3}}),
+       {kPackageRefusal},
+       {}},
+      {"a package made here",
+       Folder("made", {{own_name, ""}, {"version", kVersion11Rev3}}),
+       {kPackageRefusal},
+       {}},
       {"no version file", Folder("empty", {{"bin/pc11/korvo.exe", ""}}), {kNotAnInstallation}, {}},
       {"a version folder", Folder("folder", {{"version/", ""}}), {kNotAnInstallation}, {}},
       {"a missing folder", root_.at("missing"), {kNotAnInstallation}, {}},
-      {"revision not a number", Folder("rev5", {{"version", "a b c orvanix\nversion11.0 (rev.5)\n"}}), {},
+      {"revision not a number",
+       Folder("rev5", {{"version", "a b c orvanix\nversion11.0 (rev.5)\n"}}),
+       {},
        {"'5)' は整数ではありません"}},
-      {"revision without digits", Folder("rev", {{"version", "a b c orvanix\nversion11.0 (rev.\n"}}), {},
+      {"revision without digits",
+       Folder("rev", {{"version", "a b c orvanix\nversion11.0 (rev.\n"}}),
+       {},
        {"'' は整数ではありません"}},
   };
 
@@ -221,15 +237,22 @@ TEST_F(FolderPick, ProbesFollowTheUpdateEdition) {
     int os_type;
   };
   const std::pair<std::string, std::string> version{"version", kVersion11Rev3};
-  const std::pair<std::string, std::string> version_txt{"version.txt", "a b c rethel\nversion11.0 (rev.003)\n"};
+  const std::pair<std::string, std::string> version_txt{"version.txt",
+                                                        "a b c rethel\nversion11.0 (rev.003)\n"};
   const Case cases[] = {
-      {1, {version, {"bin/pc11/korvo.exe", ""}, {"bin/pc11_64/korvo.exe", ""}}, 1},  // the first wins
+      {1,
+       {version, {"bin/pc11/korvo.exe", ""}, {"bin/pc11_64/korvo.exe", ""}},
+       1},  // the first wins
       {1, {version, {"bin/pc11_64/korvo.exe", ""}}, 2},
       {1, {version}, 0},  // 0 again after an earlier 2
       {0, {version, {"bin/pc11/korvo.exe", ""}}, 1},
-      {3, {version, {"bin/pc11/korvo.exe/", ""}, {"bin/pc11_64/korvo.exe", ""}}, 2},  // a folder is no file
+      {3,
+       {version, {"bin/pc11/korvo.exe/", ""}, {"bin/pc11_64/korvo.exe", ""}},
+       2},  // a folder is no file
       {1, {version, {"DFORMD.DLL", ""}, {"libmmd.dll", ""}}, 0},
-      {1, {version, {"brisolk.exe/", ""}, {"bin/pc11/korvo.exe", ""}}, 1},  // a folder "brisolk.exe" is no package
+      {1,
+       {version, {"brisolk.exe/", ""}, {"bin/pc11/korvo.exe", ""}},
+       1},  // a folder "brisolk.exe" is no package
       {4, {version_txt, {"DFORMD.DLL", ""}, {"libmmd.dll", ""}}, 1},
       {4, {version_txt, {"libmmd.dll", ""}}, 2},
       {4, {version_txt, {"bin/pc11/korvo.exe", ""}}, 0},
@@ -242,7 +265,8 @@ TEST_F(FolderPick, ProbesFollowTheUpdateEdition) {
     const PickState s = StateOf(*form_);
     EXPECT_EQ(s.InstDir, product + "/") << n;
     EXPECT_EQ(s.InstOsType, c.os_type) << n;
-    EXPECT_EQ(s.VersionFilePath, product + (c.update_edition == 4 ? "/version.txt" : "/version")) << n;
+    EXPECT_EQ(s.VersionFilePath, product + (c.update_edition == 4 ? "/version.txt" : "/version"))
+        << n;
   }
   EXPECT_TRUE(dialogs_->messages.empty());
 

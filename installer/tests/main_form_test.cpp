@@ -113,7 +113,8 @@ TEST_F(MainFormTest, ConstructorReadsTheDescriptionBesideTheProgram) {
 }
 
 TEST_F(MainFormTest, MissingOrEmptyDescriptionLeavesTheFirstValues) {
-  for (const char* ini : {static_cast<const char*>(nullptr), "ZR_EDITION 2\nZR_DIR -2\nZR_NEW 1\nx\n"}) {
+  for (const char* ini :
+       {static_cast<const char*>(nullptr), "ZR_EDITION 2\nZR_DIR -2\nZR_NEW 1\nx\n"}) {
     Create(ini);
     MainFormFields f = Fields();
     EXPECT_FALSE(f.UpdateValid());
@@ -129,7 +130,9 @@ TEST_F(MainFormTest, UnusableDescriptionsLeaveOnlyTheCloseButton) {
   std::string long_list = "ZR_OSTYPE 2\nZR_NEW 150\n";
   for (int i = 0; i < 150; ++i) long_list += "f" + std::to_string(i) + ".dll\n";
   const auto fifo = [&] { ASSERT_EQ(::mkfifo(package_.at("zr_upd.ini").c_str(), 0644), 0); };
-  const auto zero = [&] { std::filesystem::create_symlink("/dev/zero", package_.at("zr_upd.ini")); };
+  const auto zero = [&] {
+    std::filesystem::create_symlink("/dev/zero", package_.at("zr_upd.ini"));
+  };
   const auto text = [&] { write_file(package_.at("zr_upd.ini"), long_list); };
   for (const auto& make : std::vector<std::function<void()>>{text, fifo, zero}) {
     std::filesystem::remove(package_.at("zr_upd.ini"));
@@ -161,14 +164,11 @@ TEST_F(MainFormTest, FourSituations) {
   TMainForm& form = CreatePassing();
   Fields().InstChecked() = false;
   form.FormShow(&form);
-  const Lines summary = {"*****  VELDRIMANO KOSTEV  *****",
-                         "更新可能ＯＳ : Win64 OS",
-                         "更新可能バージョン : 11.0",
-                         "更新可能エディション : Orvanix edition",
-                         "更新後リビジョン : -> (rev.005)",
-                         "更新ディレクトリ数 : 1",
-                         "更新ファイル数 : 新規 - 1",
-                         "　　　　　　　 : 入替 - 1"};
+  const Lines summary = {
+      "*****  VELDRIMANO KOSTEV  *****", "更新可能ＯＳ : Win64 OS",
+      "更新可能バージョン : 11.0",       "更新可能エディション : Orvanix edition",
+      "更新後リビジョン : -> (rev.005)", "更新ディレクトリ数 : 1",
+      "更新ファイル数 : 新規 - 1",       "　　　　　　　 : 入替 - 1"};
   EXPECT_EQ(LinesOf(*form.UpdateList->Lines), summary);
   EXPECT_EQ(form.CheckList->Lines->Count(), 0);
   EXPECT_TRUE(form.InBtn->Enabled);
@@ -236,29 +236,54 @@ TEST_F(MainFormTest, SummaryLinesFollowTheFields) {
     const char* def;
   };
   const Case cases[] = {
-      {1, 2, 123, "", 0, 3, 0,
-       {"更新可能ＯＳ : Win32 OS", "更新可能バージョン : ", "更新可能エディション : Pelsinor edition",
-        "更新後リビジョン : -> (rev.123)", "更新ディレクトリ数 : 0", "更新ファイル数 : 新規 - 3",
-        "　　　　　　　 : 入替 - 0"},
+      {1,
+       2,
+       123,
+       "",
+       0,
+       3,
+       0,
+       {"更新可能ＯＳ : Win32 OS", "更新可能バージョン : ",
+        "更新可能エディション : Pelsinor edition", "更新後リビジョン : -> (rev.123)",
+        "更新ディレクトリ数 : 0", "更新ファイル数 : 新規 - 3", "　　　　　　　 : 入替 - 0"},
        "（デフォルト場所 - C:\\vkostev_px110\\）"},
-      {0, 3, 1234, "v 2", 5, 0, 0,
-       {"更新可能ＯＳ : 不明", "更新可能バージョン : v 2", "更新可能エディション : Quardane edition",
-        "更新後リビジョン : -> (rev.1234)", "更新ディレクトリ数 : 5", "更新ファイル数 : 新規 - 0",
-        "　　　　　　　 : 入替 - 0"},
+      {0,
+       3,
+       1234,
+       "v 2",
+       5,
+       0,
+       0,
+       {"更新可能ＯＳ : 不明", "更新可能バージョン : v 2",
+        "更新可能エディション : Quardane edition", "更新後リビジョン : -> (rev.1234)",
+        "更新ディレクトリ数 : 5", "更新ファイル数 : 新規 - 0", "　　　　　　　 : 入替 - 0"},
        "（デフォルト場所 - C:\\vkostev_qx110\\）"},
-      {3, 4, -1, "11", -2, 3, -7,
-       {"更新可能ＯＳ : 不明", "更新可能バージョン : 11", "更新可能エディション : Rethel（サーバー）",
-        "更新後リビジョン : -> (rev.-01)", "更新ディレクトリ数 : -2", "更新ファイル数 : 新規 - 3",
-        "　　　　　　　 : 入替 - -7"},
+      {3,
+       4,
+       -1,
+       "11",
+       -2,
+       3,
+       -7,
+       {"更新可能ＯＳ : 不明", "更新可能バージョン : 11",
+        "更新可能エディション : Rethel（サーバー）", "更新後リビジョン : -> (rev.-01)",
+        "更新ディレクトリ数 : -2", "更新ファイル数 : 新規 - 3", "　　　　　　　 : 入替 - -7"},
        "（デフォルト場所 - C:\\vkostev_rx110\\）"},
-      {-1, 5, 0, "x", 150, 0, 0,
+      {-1,
+       5,
+       0,
+       "x",
+       150,
+       0,
+       0,
        {"更新可能ＯＳ : 不明", "更新可能バージョン : x", "更新可能エディション : 不明",
         "更新後リビジョン : -> (rev.000)", "更新ディレクトリ数 : 150", "更新ファイル数 : 新規 - 0",
         "　　　　　　　 : 入替 - 0"},
        "（デフォルト場所 - 不明）"},
   };
   for (const Case& c : cases) {
-    f.UpdOsType() = c.os, f.UpdEdition() = c.edition, f.UpdRevision() = c.revision, f.UpdVersion() = c.version;
+    f.UpdOsType() = c.os, f.UpdEdition() = c.edition, f.UpdRevision() = c.revision,
+    f.UpdVersion() = c.version;
     f.DirList().Count = c.dirs, f.NewList().Count = c.news, f.UpdList().Count = c.upds;
     form.FormShow(&form);
     Lines lines = LinesOf(*form.UpdateList->Lines);
@@ -286,7 +311,8 @@ TEST_F(MainFormTest, OperatingSystemCheck) {
     Fields().UpdOsType() = c.upd, Fields().InstOsType() = c.inst;
     const Lines lines = Checks();
     EXPECT_EQ(lines[1], c.line);
-    EXPECT_EQ(lines[9], c.upd == c.inst && c.inst >= 1 && c.inst <= 2 ? kInviting : kRefusing) << c.line;
+    EXPECT_EQ(lines[9], c.upd == c.inst && c.inst >= 1 && c.inst <= 2 ? kInviting : kRefusing)
+        << c.line;
   }
 }
 
@@ -313,11 +339,16 @@ TEST_F(MainFormTest, EditionCheck) {
     int upd, inst;
     const char* line;
   } cases[] = {
-      {1, 1, "エディション : Orvanix edition ⇒ ＯＫ"},   {2, 2, "エディション : Pelsinor edition ⇒ ＯＫ"},
-      {3, 3, "エディション : Quardane edition ⇒ ＯＫ"},  {4, 4, "エディション : Rethel(サーバー) ⇒ ＯＫ"},
-      {0, 0, "エディション : UNKNOWN ⇒ 不適合"},         {5, 5, "エディション : UNKNOWN ⇒ 不適合"},
-      {2, 1, "エディション : Orvanix edition ⇒ 不適合"}, {1, 2, "エディション : Pelsinor edition ⇒ 不適合"},
-      {1, 3, "エディション : Quardane edition ⇒ 不適合"}, {1, 4, "エディション : Rethel(サーバー) ⇒ 不適合"},
+      {1, 1, "エディション : Orvanix edition ⇒ ＯＫ"},
+      {2, 2, "エディション : Pelsinor edition ⇒ ＯＫ"},
+      {3, 3, "エディション : Quardane edition ⇒ ＯＫ"},
+      {4, 4, "エディション : Rethel(サーバー) ⇒ ＯＫ"},
+      {0, 0, "エディション : UNKNOWN ⇒ 不適合"},
+      {5, 5, "エディション : UNKNOWN ⇒ 不適合"},
+      {2, 1, "エディション : Orvanix edition ⇒ 不適合"},
+      {1, 2, "エディション : Pelsinor edition ⇒ 不適合"},
+      {1, 3, "エディション : Quardane edition ⇒ 不適合"},
+      {1, 4, "エディション : Rethel(サーバー) ⇒ 不適合"},
       {1, 0, "エディション : UNKNOWN ⇒ 不適合"},
   };
   for (const auto& c : cases) {
@@ -359,7 +390,8 @@ TEST_F(MainFormTest, FilePresenceCheck) {
   write_file(install_.at("only_installed.dll"), "");
   write_file(package_.at("sub/x.dll"), ""), write_file(install_.at("sub/x.dll"), "");
   // a file outside both folders that ".." would reach from either
-  const std::string outside = package_.path().parent_path().string() + "/" + install_.path().filename().string() + "_x";
+  const std::string outside =
+      package_.path().parent_path().string() + "/" + install_.path().filename().string() + "_x";
   write_file(outside, "");
   // links in both folders: one that stays inside, one that leads outside
   for (const ScratchFolder* folder : {&package_, &install_}) {
@@ -376,7 +408,7 @@ TEST_F(MainFormTest, FilePresenceCheck) {
       {{"bin/korvo.exe", "sub\\x.dll"}, 2, true},
       {{}, 0, true},
       {{"bin\\korvo.exe", "nothing.dll"}, -3, true},  // a negative count tests nothing
-      {{"lib\\only_a_folder"}, 1, false},            // a folder is no file
+      {{"lib\\only_a_folder"}, 1, false},             // a folder is no file
       {{"only_in_package.dll"}, 1, false},
       {{"only_installed.dll"}, 1, false},
       {{"bin\\korvo.exe", "only_installed.dll"}, 2, false},
@@ -405,9 +437,10 @@ TEST_F(MainFormTest, EveryCheckRunsAndFailuresAddUp) {
   Accept(0, "", -1, 0);
   Fields().UpdList().Names[0] = "missing.dll";
   const Lines lines = Checks();
-  EXPECT_EQ(lines, (Lines{"*****  ディスク内情報  *****", "ＯＳタイプ : UNKNOWN ⇒ 不適合", "バージョン :  ⇒ 不適合",
-                          "エディション : UNKNOWN ⇒ 不適合", "現在リビジョン : (rev.-01) ⇒ 不適合",
-                          "更新ファイル群 :  ⇒ 不適合", "", "　↓", "", kRefusing}));
+  EXPECT_EQ(lines, (Lines{"*****  ディスク内情報  *****", "ＯＳタイプ : UNKNOWN ⇒ 不適合",
+                          "バージョン :  ⇒ 不適合", "エディション : UNKNOWN ⇒ 不適合",
+                          "現在リビジョン : (rev.-01) ⇒ 不適合", "更新ファイル群 :  ⇒ 不適合", "",
+                          "　↓", "", kRefusing}));
   EXPECT_FALSE(form_->ExecuteBtn->Enabled);
   EXPECT_TRUE(form_->InBtn->Enabled);
 }
@@ -430,10 +463,12 @@ TEST_F(MainFormTest, Layout) {
     TControl* control;
     QRect geometry;
   } boxes[] = {
-      {form.UpdateLab, {8, 8, 353, 17}},    {form.CheckLab, {8, 168, 353, 17}},   {form.Bevel, {8, 144, 353, 9}},
-      {form.ExecuteBtn, {8, 412, 105, 33}}, {form.CloseBtn, {255, 412, 107, 33}}, {form.IndirGrp, {8, 184, 353, 49}},
-      {form.IndirName, {56, 10, 289, 12}},  {form.DefLab, {72, 26, 265, 12}},     {form.InBtn, {8, 8, 33, 33}},
-      {form.CheckList, {8, 232, 353, 169}}, {form.UpdateList, {8, 24, 353, 105}},
+      {form.UpdateLab, {8, 8, 353, 17}},    {form.CheckLab, {8, 168, 353, 17}},
+      {form.Bevel, {8, 144, 353, 9}},       {form.ExecuteBtn, {8, 412, 105, 33}},
+      {form.CloseBtn, {255, 412, 107, 33}}, {form.IndirGrp, {8, 184, 353, 49}},
+      {form.IndirName, {56, 10, 289, 12}},  {form.DefLab, {72, 26, 265, 12}},
+      {form.InBtn, {8, 8, 33, 33}},         {form.CheckList, {8, 232, 353, 169}},
+      {form.UpdateList, {8, 24, 353, 105}},
   };
   for (const auto& b : boxes) EXPECT_EQ(b.control->Widget()->geometry(), b.geometry);
   EXPECT_EQ(form.IndirName->Widget()->parentWidget(), form.IndirGrp->Widget());
@@ -458,8 +493,8 @@ TEST_F(MainFormTest, Layout) {
     EXPECT_EQ(edit->lineWrapMode(), QTextEdit::WidgetWidth);
   }
   // no tab stops on the buttons and memos; the panel takes no focus
-  for (TWinControl* c : std::initializer_list<TWinControl*>{form.ExecuteBtn, form.CloseBtn, form.InBtn,
-                                                           form.CheckList, form.UpdateList})
+  for (TWinControl* c : std::initializer_list<TWinControl*>{
+           form.ExecuteBtn, form.CloseBtn, form.InBtn, form.CheckList, form.UpdateList})
     EXPECT_NE(c->Widget()->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
   EXPECT_EQ(form.IndirGrp->Widget()->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(static_cast<QPushButton*>(form.ExecuteBtn->Widget())->isDefault());
@@ -470,8 +505,9 @@ TEST_F(MainFormTest, Layout) {
 TEST_F(MainFormTest, TabOrder) {
   TMainForm& form = Create(nullptr);
   form.Show();
-  const std::vector<QWidget*> order = {form.ExecuteBtn->Widget(), form.CloseBtn->Widget(), form.IndirGrp->Widget(),
-                                       form.InBtn->Widget(),      form.CheckList->Widget(), form.UpdateList->Widget()};
+  const std::vector<QWidget*> order = {form.ExecuteBtn->Widget(), form.CloseBtn->Widget(),
+                                       form.IndirGrp->Widget(),   form.InBtn->Widget(),
+                                       form.CheckList->Widget(),  form.UpdateList->Widget()};
   std::vector<QWidget*> chain;
   QWidget* w = order.front();
   do {
@@ -492,7 +528,8 @@ TEST_F(MainFormTest, SummaryShowsItsEightLinesWhole) {
   QRectF line = edit->document()->documentLayout()->blockBoundingRect(eighth);
   line.translate(0, -edit->verticalScrollBar()->value());
   line.setHeight(std::max<qreal>(line.height(), QFontMetrics(edit->font()).height()));
-  EXPECT_TRUE(QRectF(edit->viewport()->rect()).contains(line)) << line.bottom() << " " << edit->viewport()->height();
+  EXPECT_TRUE(QRectF(edit->viewport()->rect()).contains(line))
+      << line.bottom() << " " << edit->viewport()->height();
   EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0);
   EXPECT_EQ(edit->document()->documentMargin(), 1);  // a classic memo's margin, kept by Clear
 }
@@ -543,7 +580,8 @@ TEST_F(MainFormTest, CloseButtonClosesTheWindow) {
 TEST_F(MainFormTest, Pictures) {
   TMainForm& broken = Create("ZR_EDITION 2\n");
   broken.Show();
-  EXPECT_TRUE(QFile::exists(QString::fromStdString(SavePicture(broken, "main_form_broken_update"))));
+  EXPECT_TRUE(
+      QFile::exists(QString::fromStdString(SavePicture(broken, "main_form_broken_update"))));
   TMainForm& valid = CreatePassing();
   valid.Show();
   EXPECT_TRUE(QFile::exists(QString::fromStdString(SavePicture(valid, "main_form_valid_update"))));

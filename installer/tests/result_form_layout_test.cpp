@@ -52,7 +52,7 @@ TEST(ResultFormKeyboard, TabReachesTheCloseButton) {
     Qt::Key key;
     QWidget* focus;
   } steps[] = {
-      {Qt::Key_Tab, close}, {Qt::Key_Tab, log}, {Qt::Key_Backtab, close}, {Qt::Key_Backtab, log},
+      {Qt::Key_Tab, close},  {Qt::Key_Tab, log},   {Qt::Key_Backtab, close}, {Qt::Key_Backtab, log},
       {Qt::Key_Return, log}, {Qt::Key_Enter, log}, {Qt::Key_Escape, log},
   };
   for (const auto& step : steps) {
@@ -61,7 +61,8 @@ TEST(ResultFormKeyboard, TabReachesTheCloseButton) {
     EXPECT_TRUE(form->Showing()) << step.key;
   }
   EXPECT_EQ(static_cast<QTextEdit*>(log)->toPlainText(), text);
-  EXPECT_EQ(LinesOf(*form->ResultList->Lines), (std::vector<std::string>{"###  更新結果  ###", "更新に成功しました"}));
+  EXPECT_EQ(LinesOf(*form->ResultList->Lines),
+            (std::vector<std::string>{"###  更新結果  ###", "更新に成功しました"}));
   QTest::keyClick(close, Qt::Key_Escape);
   EXPECT_TRUE(form->Showing());
   close->setFocus();

@@ -6,7 +6,8 @@
 #include <QWidget>
 #include <cstdlib>
 
-bool ScriptedDialogs::SelectDirectory(const std::string& start, bool /*allow_create*/, std::string& dir) {
+bool ScriptedDialogs::SelectDirectory(const std::string& start, bool /*allow_create*/,
+                                      std::string& dir) {
   ++folder_dialogs;
   starts.push_back(start);
   if (folders.empty()) return false;

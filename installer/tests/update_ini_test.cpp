@@ -17,7 +17,8 @@ namespace {
 std::string Describe(const UpdateDescription& u) {
   std::string text = "os " + std::to_string(u.UpdOsType) + " ver " + u.UpdVersion + " rev " +
                      std::to_string(u.UpdRevision) + " ed " + std::to_string(u.UpdEdition);
-  const std::pair<const char*, const FileList*> lists[] = {{"dir", &u.DirList}, {"new", &u.NewList}, {"upd", &u.UpdList}};
+  const std::pair<const char*, const FileList*> lists[] = {
+      {"dir", &u.DirList}, {"new", &u.NewList}, {"upd", &u.UpdList}};
   for (const auto& [name, list] : lists) {
     text += std::string(" ") + name + " " + std::to_string(list->Count) + "[";
     for (int i = 0; i < UsedEntries(*list); ++i) text += (i ? "|" : "") + list->Names[i];
@@ -50,27 +51,30 @@ const Case kCases[] = {
     {"CR LF line ends read as one",
      "ZR_VERSION 11.0\r\nZR_UPD 1\r\nbin\\a.dll\r\nZR_REVISION 7\r\n",
      "os 0 ver 11.0 rev 7 ed 0 dir 0[] new 0[] upd 1[bin\\a.dll]"},
-    {"a lone CR stays in an entry", "ZR_NEW 1\na\rb\n", "os 0 ver  rev -1 ed 0 dir 0[] new 1[a\rb] upd 0[]"},
+    {"a lone CR stays in an entry", "ZR_NEW 1\na\rb\n",
+     "os 0 ver  rev -1 ed 0 dir 0[] new 1[a\rb] upd 0[]"},
     // comments and skipped lines
-    {"a comment counts by its first character only",
-     "#ZR_OSTYPE 1\n  #ZR_OSTYPE 2\nZR_EDITION 3\n", "os 0 ver  rev -1 ed 3 dir 0[] new 0[] upd 0[]"},
+    {"a comment counts by its first character only", "#ZR_OSTYPE 1\n  #ZR_OSTYPE 2\nZR_EDITION 3\n",
+     "os 0 ver  rev -1 ed 3 dir 0[] new 0[] upd 0[]"},
     {"five or more blanks are a line without a word", "      \nZR_EDITION 2\n",
      "os 0 ver  rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
-    {"four characters and a line end are read, three are short",
-     "ZR_E\nZR_NEW 1\nabc\nZR_E\n", "os 0 ver  rev -1 ed 0 dir 0[] new 1[abc] upd 0[]"},
+    {"four characters and a line end are read, three are short", "ZR_E\nZR_NEW 1\nabc\nZR_E\n",
+     "os 0 ver  rev -1 ed 0 dir 0[] new 1[abc] upd 0[]"},
     // keys
     {"keys compare by the table's lengths",
      "ZR_DIRS 2\na\nb\nZR_UPDATE 2\nZR_OSTYPE 1\nZR_EDITION 4\n",
      "os 1 ver  rev -1 ed 4 dir 2[a|b] new 0[] upd 0[]"},
-    {"ZR_UPD must be the whole key", "ZR_UPD 1\nx\nZR_UPDX 1\ny\n", "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 1[x]"},
+    {"ZR_UPD must be the whole key", "ZR_UPD 1\nx\nZR_UPDX 1\ny\n",
+     "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 1[x]"},
     {"lower-case keys match nothing", "zr_dir 1\nZR_DIR\n", kNothing},
     {"a key that begins with ZR_END stops too", "ZR_ENDING\nZR_OSTYPE 2\n", kNothing},
     {"ZR_END stops the reading", "ZR_OSTYPE 1\nZR_END\nZR_OSTYPE 2\nZR_NEW 1\nx\n",
      "os 1 ver  rev -1 ed 0 dir 0[] new 0[] upd 0[]"},
-    {"leading blanks before the key", "   ZR_EDITION\t2\n", "os 0 ver  rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
+    {"leading blanks before the key", "   ZR_EDITION\t2\n",
+     "os 0 ver  rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
     // values
-    {"numbers are leading signed integers",
-     "ZR_OSTYPE 12abc\nZR_REVISION -3\nZR_EDITION +4x\n", "os 12 ver  rev -3 ed 4 dir 0[] new 0[] upd 0[]"},
+    {"numbers are leading signed integers", "ZR_OSTYPE 12abc\nZR_REVISION -3\nZR_EDITION +4x\n",
+     "os 12 ver  rev -3 ed 4 dir 0[] new 0[] upd 0[]"},
     {"a missing number keeps the earlier value",
      "ZR_OSTYPE 2\nZR_OSTYPE x\nZR_OSTYPE\nZR_OSTYPE=1\nZR_REVISION -\nZR_EDITION - 3\n",
      "os 2 ver  rev -1 ed 0 dir 0[] new 0[] upd 0[]"},
@@ -78,16 +82,19 @@ const Case kCases[] = {
      "os -2147483648 ver  rev 2147483647 ed 0 dir 0[] new 0[] upd 0[]"},
     {"the version is the second word only", "ZR_VERSION 11.0 beta\nZR_VERSION\n",
      "os 0 ver 11.0 rev -1 ed 0 dir 0[] new 0[] upd 0[]"},
-    {"a later line replaces the value", "ZR_VERSION 10\nZR_VERSION 11\nZR_EDITION 1\nZR_EDITION 2\n",
+    {"a later line replaces the value",
+     "ZR_VERSION 10\nZR_VERSION 11\nZR_EDITION 1\nZR_EDITION 2\n",
      "os 0 ver 11 rev -1 ed 2 dir 0[] new 0[] upd 0[]"},
     // entries
     {"entries are taken whole, comments and key lines included",
-     "ZR_NEW 4\n#a\n\n  b c  \nZR_END\nZR_OSTYPE 1\n", "os 1 ver  rev -1 ed 0 dir 0[] new 4[#a||  b c  |ZR_END] upd 0[]"},
+     "ZR_NEW 4\n#a\n\n  b c  \nZR_END\nZR_OSTYPE 1\n",
+     "os 1 ver  rev -1 ed 0 dir 0[] new 4[#a||  b c  |ZR_END] upd 0[]"},
     {"a count of 0 or less reads no entry", "ZR_DIR -2\nZR_NEW 0\nZR_OSTYPE 1\n",
      "os 1 ver  rev -1 ed 0 dir -2[] new 0[] upd 0[]"},
     {"a repeated list key restarts at index 0", "ZR_UPD 2\na\nb\nZR_UPD 1\nc\n",
      "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 1[c]"},
-    {"a count that cannot be read keeps the earlier one", "ZR_UPD 2\na\nb\nZR_UPD x\nc\nd\nZR_DIR\ne\n",
+    {"a count that cannot be read keeps the earlier one",
+     "ZR_UPD 2\na\nb\nZR_UPD x\nc\nd\nZR_DIR\ne\n",
      "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 2[c|d]"},
     {"entries missing at the end of the file are empty", "ZR_UPD 2\na\nb\nZR_UPD 3\nc",
      "os 0 ver  rev -1 ed 0 dir 0[] new 0[] upd 3[c||]"},
@@ -200,7 +207,8 @@ TEST(UpdateIni, OnlyARegularFileIsRead) {
   const struct {
     const char* name;
     bool read;
-  } cases[] = {{"fifo", false}, {"zero", false}, {"folder", false}, {"plain", true}, {"link", true}};
+  } cases[] = {
+      {"fifo", false}, {"zero", false}, {"folder", false}, {"plain", true}, {"link", true}};
   for (const auto& c : cases) {
     UpdateDescription update;
     EXPECT_EQ(ReadUpdateIniFile(folder.at(c.name), update), c.read) << c.name;
@@ -223,7 +231,8 @@ TEST(UpdateIni, ALargeFileIsReadUpTo1MiB) {
   };
   for (const auto& c : cases) {
     // one long comment line fills the space; its pieces match no key
-    const std::string file = head + "#" + std::string(c.tail_at - head.size() - 2, '-') + "\n" + tail;
+    const std::string file =
+        head + "#" + std::string(c.tail_at - head.size() - 2, '-') + "\n" + tail;
     file_fixture::write_file(folder.at("zr_upd.ini"), file);
     UpdateDescription update;
     ASSERT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
@@ -234,9 +243,23 @@ TEST(UpdateIni, ALargeFileIsReadUpTo1MiB) {
 // Random texts made of the file's own pieces: the reader ends, keeps at most
 // 100 entries of at most 509 characters, and never reads past the text.
 TEST(UpdateIni, RandomTextsAreReadSafely) {
-  const std::vector<std::string> pieces = {"ZR_DIR ", "ZR_NEW ", "ZR_UPD ",    "ZR_END", "ZR_OSTYPE ", "#",
-                                           " ",       "\r",      "\n",         "\r\n",   "-",          "5",
-                                           "150",     "x",       "2147483647", "\t",     std::string(300, 'a')};
+  const std::vector<std::string> pieces = {"ZR_DIR ",
+                                           "ZR_NEW ",
+                                           "ZR_UPD ",
+                                           "ZR_END",
+                                           "ZR_OSTYPE ",
+                                           "#",
+                                           " ",
+                                           "\r",
+                                           "\n",
+                                           "\r\n",
+                                           "-",
+                                           "5",
+                                           "150",
+                                           "x",
+                                           "2147483647",
+                                           "\t",
+                                           std::string(300, 'a')};
   std::mt19937 random(12345);
   for (int round = 0; round < 2000; ++round) {
     std::string file;

@@ -32,9 +32,15 @@ TEST(Numbers, IntToStrAndStrToInt) {
   const struct {
     const char* text;
     int value;
-  } good[] = {{"005", 5}, {"-01", -1}, {"+12", 12}, {"123", 123}, {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}};
+  } good[] = {{"005", 5},
+              {"-01", -1},
+              {"+12", 12},
+              {"123", 123},
+              {"2147483647", 2147483647},
+              {"-2147483648", INT32_MIN}};
   for (const auto& c : good) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
-  for (const char* bad : {"5)", "", "-", "+", " 5", "5 ", "1.0", "+-5", "0x10", "2147483648", "１２"}) {
+  for (const char* bad :
+       {"5)", "", "-", "+", " 5", "5 ", "1.0", "+-5", "0x10", "2147483648", "１２"}) {
     try {
       StrToInt(bad);
       ADD_FAILURE() << bad;
@@ -65,8 +71,8 @@ TEST(FileNames, ExistenceAndCreation) {
 
   EXPECT_TRUE(CreateDir(folder.at("new")));
   EXPECT_TRUE(DirectoryExists(folder.at("new")));
-  EXPECT_FALSE(CreateDir(folder.at("new")));        // exists already
-  EXPECT_FALSE(CreateDir(folder.at("a/b")));        // one level only
+  EXPECT_FALSE(CreateDir(folder.at("new")));  // exists already
+  EXPECT_FALSE(CreateDir(folder.at("a/b")));  // one level only
   EXPECT_FALSE(DirectoryExists(folder.at("a")));
   EXPECT_TRUE(CreateDir(folder.at("trailing/")));
 }
@@ -78,9 +84,9 @@ TEST(FileNames, ExpandAndSplit) {
   const struct {
     std::string path, full;
   } expand[] = {
-      {"/a/b/c", "/a/b/c"},       {"/a/b/", "/a/b/"},         {"/a/./b/../c//d/", "/a/c/d/"},
-      {"/a/b/..", "/a/"},         {"/..", "/"},               {"/", "/"},
-      {"x/y", here + "/x/y"},     {"", here + "/"},           {"/a/b/c/../../../../e", "/e"},
+      {"/a/b/c", "/a/b/c"},   {"/a/b/", "/a/b/"}, {"/a/./b/../c//d/", "/a/c/d/"},
+      {"/a/b/..", "/a/"},     {"/..", "/"},       {"/", "/"},
+      {"x/y", here + "/x/y"}, {"", here + "/"},   {"/a/b/c/../../../../e", "/e"},
   };
   for (const auto& c : expand) EXPECT_EQ(ExpandFileName(c.path), c.full) << c.path;
 
@@ -106,10 +112,13 @@ TEST(FileNames, EntriesStayInsideTheirFolder) {
     std::string entry;
     bool safe;
   } cases[] = {
-      {"a.dll", true},          {"bin\\pc11\\a.dll", true}, {"bin/a.dll", true},  {"..a\\b..", true},
-      {"a\\.\\b", true},        {"", true},                 {"..", false},       {"..\\x", false},
-      {"bin\\..\\x", false},    {"a/../../x", false},       {"a\\..", false},    {"\\bin\\a.dll", false},
-      {"/etc/passwd", false},   {std::string("a\0b", 3), false},
+      {"a.dll", true},        {"bin\\pc11\\a.dll", true},
+      {"bin/a.dll", true},    {"..a\\b..", true},
+      {"a\\.\\b", true},      {"", true},
+      {"..", false},          {"..\\x", false},
+      {"bin\\..\\x", false},  {"a/../../x", false},
+      {"a\\..", false},       {"\\bin\\a.dll", false},
+      {"/etc/passwd", false}, {std::string("a\0b", 3), false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsSafeEntry(c.entry), c.safe) << c.entry;
   EXPECT_EQ(EntryPath("/inst/", "bin\\a.dll"), std::optional<std::string>("/inst/bin/a.dll"));
@@ -139,7 +148,8 @@ TEST(Dialogs, HandlerExceptionsAreShownAndGoNoFurther) {
   RunHandler([] { throw std::runtime_error("disk"); });
   RunHandler([] { throw 42; });
   RunHandler([] {});
-  EXPECT_EQ(dialogs->exceptions, (std::vector<std::string>{"'5)' は整数ではありません", "disk", ""}));
+  EXPECT_EQ(dialogs->exceptions,
+            (std::vector<std::string>{"'5)' は整数ではありません", "disk", ""}));
   EXPECT_EQ(dialogs->titles.size(), 3u);
   EXPECT_EQ(dialogs->titles[0], "VELDRIMANO KOSTEV 更新プログラム");
 }
@@ -156,7 +166,8 @@ TEST(Dialogs, QtTextsAreJapaneseWhereTheirFileIsInstalled) {
   QTimer::singleShot(0, [&] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(box, nullptr);
-    seen = (box->windowTitle() + "|" + box->text() + "|" + box->button(QMessageBox::Ok)->text()).toStdString();
+    seen = (box->windowTitle() + "|" + box->text() + "|" + box->button(QMessageBox::Ok)->text())
+               .toStdString();
     box->button(QMessageBox::Ok)->click();
   });
   MakeQtDialogs()->ShowMessage("VELDRIMANO KOSTEV 更新プログラム", "再指定してください。");
@@ -166,7 +177,8 @@ TEST(Dialogs, QtTextsAreJapaneseWhereTheirFileIsInstalled) {
   ScratchFolder empty;
   EXPECT_FALSE(Application->LoadQtTexts(empty.folder()));
   EXPECT_EQ(cancel_text(), "Cancel");
-  EXPECT_TRUE(Application->LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()));
+  EXPECT_TRUE(
+      Application->LoadQtTexts(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()));
   EXPECT_EQ(cancel_text(), "キャンセル");
 }
 
@@ -227,7 +239,8 @@ TEST(Forms, MemoLinesMirrorIntoTheWidget) {
   memo->Lines->Add("");
   EXPECT_EQ(memo->Lines->Count(), 3);
   EXPECT_EQ((*memo->Lines)[1], "一行目 with a long text that wraps at the memo's width");
-  EXPECT_EQ(edit->toPlainText().toStdString(), "\n一行目 with a long text that wraps at the memo's width\n");
+  EXPECT_EQ(edit->toPlainText().toStdString(),
+            "\n一行目 with a long text that wraps at the memo's width\n");
   EXPECT_EQ(edit->document()->blockCount(), 3);
   memo->Clear();
   EXPECT_EQ(memo->Lines->Count(), 0);
@@ -256,7 +269,7 @@ TEST(Forms, MemoShowsACarriageReturnInsideALineAsAMark) {
     memo->Lines->Add("first");
     memo->Lines->Add(c.line);
     EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"first", c.line}));  // the real text
-    EXPECT_EQ(edit->document()->blockCount(), 2) << c.shown;                         // one line on screen
+    EXPECT_EQ(edit->document()->blockCount(), 2) << c.shown;  // one line on screen
     EXPECT_EQ(edit->toPlainText().toStdString(), "first\n" + c.shown);
   }
 }

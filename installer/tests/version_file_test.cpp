@@ -48,13 +48,15 @@ const Case kCases[] = {
     // CR LF line ends read as one line end.
     {"a b c orvanix\r\nversion11.0 (rev.005)\r\n", 1, "11.0", "005"},
     // The rest of a first line longer than 499 characters is read as line 2.
-    {"a b c orvanix " + std::string(485, 'x') + "version2.0 (rev.002)\nversion1.0 (rev.001)\n", 1, "2.0", "002"},
+    {"a b c orvanix " + std::string(485, 'x') + "version2.0 (rev.002)\nversion1.0 (rev.001)\n", 1,
+     "2.0", "002"},
     {"a b c orvanix " + std::string(484, 'x') + "\nversion1.0 (rev.001)\n", 1, "1.0", "001"},
     {"a b c orvanix " + std::string(484, 'x') + "\r\nversion1.0 (rev.001)\r\n", 1, "1.0", "001"},
     // Only 499 characters of line 2 are read.
     {"x\n" + std::string(485, ' ') + "version1.0 (rev.001)\n", 0, "1.0", std::nullopt},
     // Bytes beyond ASCII are word characters like any other.
-    {"\xE7\x89\x88 b c rethel\nversion\xE2\x91\xA0 (rev.0\xE2\x91\xA0)\n", 4, "\xE2\x91\xA0", "0\xE2\x91"},
+    {"\xE7\x89\x88 b c rethel\nversion\xE2\x91\xA0 (rev.0\xE2\x91\xA0)\n", 4, "\xE2\x91\xA0",
+     "0\xE2\x91"},
 };
 
 TEST(VersionFile, ParsesEditionVersionAndRevisionCharacters) {

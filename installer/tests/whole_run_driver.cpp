@@ -39,14 +39,16 @@ void Lines(const TStrings& lines) {
 
 void SavePicture(TForm& form, const std::string& name) {
   QDir().mkpath(PICTURES_DIR);
-  form.Widget()->grab().save(QString::fromStdString(std::string(PICTURES_DIR) + "/" + name + ".png"));
+  form.Widget()->grab().save(
+      QString::fromStdString(std::string(PICTURES_DIR) + "/" + name + ".png"));
 }
 
 // A press of the mouse on the button: nothing happens while it is disabled.
 void Press(TBitBtn& button) { static_cast<QAbstractButton*>(button.Widget())->click(); }
 
 struct UserAtTheDialogs : Dialogs {
-  bool SelectDirectory(const std::string& /*start*/, bool /*allow_create*/, std::string& dir) override {
+  bool SelectDirectory(const std::string& /*start*/, bool /*allow_create*/,
+                       std::string& dir) override {
     Section("folder dialog");
     dir = Env("BRISOLK_DRIVER_PRODUCT");
     return true;
@@ -78,7 +80,8 @@ void Drive() {
   QWidget* window = MainForm->Widget();
   Report() << "title: " << window->windowTitle().toStdString() << " / "
            << (window->windowHandle() ? window->windowHandle()->title().toStdString() : "") << "\n";
-  Report() << "direction: " << (window->layoutDirection() == Qt::LeftToRight ? "left to right" : "right to left")
+  Report() << "direction: "
+           << (window->layoutDirection() == Qt::LeftToRight ? "left to right" : "right to left")
            << "\n";
   Lines(*MainForm->UpdateList->Lines);
   Report() << "execute enabled: " << MainForm->ExecuteBtn->Enabled << "\n";

@@ -36,7 +36,8 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   for (std::string& a : arg_text) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), env.data()) != 0)
+    return -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -48,13 +49,12 @@ void RunWholeUpdate(const std::vector<std::string>& args) {
   const std::string package = root.at("package") + "/";
   const std::string product = root.at("product");
   // The update package: the program beside its description and the files.
-  write_file(package + "zr_upd.ini",
-             "# an update to revision 5\n"
-             "ZR_OSTYPE 2\nZR_VERSION 11.0\nZR_REVISION 5\nZR_EDITION 1\n"
-             "ZR_DIR 1\nbin\\plugins\n"
-             "ZR_NEW 1\nbin\\plugins\\extra.dll\n"
-             "ZR_UPD 1\nbin\\pc11_64\\korvo.exe\n"
-             "ZR_END\n");
+  write_file(package + "zr_upd.ini", "# an update to revision 5\n"
+                                     "ZR_OSTYPE 2\nZR_VERSION 11.0\nZR_REVISION 5\nZR_EDITION 1\n"
+                                     "ZR_DIR 1\nbin\\plugins\n"
+                                     "ZR_NEW 1\nbin\\plugins\\extra.dll\n"
+                                     "ZR_UPD 1\nbin\\pc11_64\\korvo.exe\n"
+                                     "ZR_END\n");
   write_file(package + "bin/plugins/extra.dll", "extra, new");
   write_file(package + "bin/pc11_64/korvo.exe", "korvo, revision 5");
   fs::copy_file(WHOLE_RUN_DRIVER, package + "brisolk");
@@ -69,8 +69,9 @@ void RunWholeUpdate(const std::vector<std::string>& args) {
                                   std::string(PICTURES_DIR) + "/whole_run_result_window.png"};
   for (const std::string& picture : pictures) fs::remove(picture);
   const std::string report = root.at("report.txt");
-  ASSERT_EQ(RunProgram(package + "brisolk", args, {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + root.at("runtime"),
-                                      "BRISOLK_DRIVER_PRODUCT=" + product, "BRISOLK_DRIVER_REPORT=" + report}),
+  ASSERT_EQ(RunProgram(package + "brisolk", args,
+                       {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + root.at("runtime"),
+                        "BRISOLK_DRIVER_PRODUCT=" + product, "BRISOLK_DRIVER_REPORT=" + report}),
             0);
 
   EXPECT_EQ(read_file(report),
@@ -88,31 +89,33 @@ void RunWholeUpdate(const std::vector<std::string>& args) {
             "execute enabled: 0\n"
             "== folder dialog\n"
             "== after the pick\n"
-            "指定ディレクトリ : " + product + "/\n"
-            "*****  ディスク内情報  *****\n"
-            "ＯＳタイプ : Win64 OS ⇒ ＯＫ\n"
-            "バージョン : 11.0 ⇒ ＯＫ\n"
-            "エディション : Orvanix edition ⇒ ＯＫ\n"
-            "現在リビジョン : (rev.003) ⇒ ＯＫ\n"
-            "更新ファイル群 :  ⇒ ＯＫ\n"
-            "\n"
-            "　↓\n"
-            "\n"
-            "更新可能です。「更新実行」を押してください。\n"
-            "execute enabled: 1\n"
-            "== result window\n"
-            "更新結果リスト\n"
-            "###  更新結果  ###\n"
-            "ディレクトリ更新数 : 1\n"
-            "  ディレクトリ作成に成功しました ( bin\\plugins )\n"
-            "新規ファイル　ファイル数 : 1\n"
-            "  コピーに成功しました ( extra.dll )\n"
-            "入替ファイル　ファイル数 : 1\n"
-            "  コピーに成功しました ( korvo.exe )\n"
-            "\n"
-            "更新に成功しました\n"
-            "== after the result window\n"
-            "main window showing: 0\n");
+            "指定ディレクトリ : " +
+                product +
+                "/\n"
+                "*****  ディスク内情報  *****\n"
+                "ＯＳタイプ : Win64 OS ⇒ ＯＫ\n"
+                "バージョン : 11.0 ⇒ ＯＫ\n"
+                "エディション : Orvanix edition ⇒ ＯＫ\n"
+                "現在リビジョン : (rev.003) ⇒ ＯＫ\n"
+                "更新ファイル群 :  ⇒ ＯＫ\n"
+                "\n"
+                "　↓\n"
+                "\n"
+                "更新可能です。「更新実行」を押してください。\n"
+                "execute enabled: 1\n"
+                "== result window\n"
+                "更新結果リスト\n"
+                "###  更新結果  ###\n"
+                "ディレクトリ更新数 : 1\n"
+                "  ディレクトリ作成に成功しました ( bin\\plugins )\n"
+                "新規ファイル　ファイル数 : 1\n"
+                "  コピーに成功しました ( extra.dll )\n"
+                "入替ファイル　ファイル数 : 1\n"
+                "  コピーに成功しました ( korvo.exe )\n"
+                "\n"
+                "更新に成功しました\n"
+                "== after the result window\n"
+                "main window showing: 0\n");
   EXPECT_EQ(read_file(product + "/bin/plugins/extra.dll"), "extra, new");
   EXPECT_EQ(read_file(product + "/bin/pc11_64/korvo.exe"), "korvo, revision 5");
   for (const std::string& picture : pictures) EXPECT_GT(fs::file_size(picture), 0u) << picture;
@@ -123,7 +126,8 @@ void RunWholeUpdate(const std::vector<std::string>& args) {
 // the window, -reverse mirror it). One test, as both runs save the pictures.
 TEST(WholeRun, PickExecuteCloseEndsWithExitCodeZero) {
   RunWholeUpdate({});
-  RunWholeUpdate({"-reverse", "-qwindowtitle", "Other title", "-platform", "minimal", "zr_upd.ini"});
+  RunWholeUpdate(
+      {"-reverse", "-qwindowtitle", "Other title", "-platform", "minimal", "zr_upd.ini"});
 }
 
 }  // namespace

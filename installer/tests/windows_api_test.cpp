@@ -36,8 +36,10 @@ class NamedMutex : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
   }
   void TearDown() override {
-    if (had_) ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
+    if (had_)
+      ::setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
+    else
+      ::unsetenv("XDG_RUNTIME_DIR");
   }
 
   // A child process that creates and owns the mutex `name`, then waits until
@@ -223,12 +225,12 @@ TEST_F(CopyFile, FailuresLeaveTheTargetAsItWas) {
     std::string from, to;
   };
   const Case cases[] = {
-      {src("missing"), dst("a.dll")},            // no source
-      {src("folder"), dst("a.dll")},             // source is a folder
-      {"/proc/self/mem", dst("a.dll")},          // source fails while it is read
-      {src("a.dll"), dst("folder")},             // target is a folder
-      {src("a.dll"), dst("no/such/a.dll")},      // target folder missing
-      {src("a.dll"), dst("a.dll/x")},            // target folder is a file
+      {src("missing"), dst("a.dll")},        // no source
+      {src("folder"), dst("a.dll")},         // source is a folder
+      {"/proc/self/mem", dst("a.dll")},      // source fails while it is read
+      {src("a.dll"), dst("folder")},         // target is a folder
+      {src("a.dll"), dst("no/such/a.dll")},  // target folder missing
+      {src("a.dll"), dst("a.dll/x")},        // target folder is a file
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CopyFileA(c.from.c_str(), c.to.c_str(), 0), 0) << c.from << " -> " << c.to;
@@ -376,8 +378,10 @@ TEST_F(Beneath, LinksAreFollowedOnlyWhileTheyStayInside) {
     std::unique_ptr<AsUnprivilegedUser> user;
     if (as_user) user = std::make_unique<AsUnprivilegedUser>();
     for (const auto& c : cases) {
-      EXPECT_EQ(read_beneath(OpenBeneath, c.path), c.bytes) << c.path << (as_user ? " as a user" : "");
-      EXPECT_EQ(read_beneath(OpenBeneathByWalk, c.path), c.bytes) << c.path << (as_user ? " as a user" : "");
+      EXPECT_EQ(read_beneath(OpenBeneath, c.path), c.bytes)
+          << c.path << (as_user ? " as a user" : "");
+      EXPECT_EQ(read_beneath(OpenBeneathByWalk, c.path), c.bytes)
+          << c.path << (as_user ? " as a user" : "");
     }
   }
 }
@@ -402,11 +406,11 @@ TEST_F(Beneath, ParentFolderAndLastName) {
       {"file", false, "file", "file"},
       {"dir/sub/", false, "sub", "inner"},
       {"to_dir/inner", false, "inner", "inner"},
-      {"to_file", false, "to_file", "file"},   // the link itself
-      {"to_file", true, "file", "file"},       // what it names
+      {"to_file", false, "to_file", "file"},  // the link itself
+      {"to_file", true, "file", "file"},      // what it names
       {"chain", true, "file", "file"},
-      {"dangling", true, "nothing", "file"},   // followed to a name that is free
-      {"out", false, "out", "file"},           // the link itself lies inside
+      {"dangling", true, "nothing", "file"},  // followed to a name that is free
+      {"out", false, "out", "file"},          // the link itself lies inside
       {"out", true, nullptr, nullptr},
       {"out_dir/x", false, nullptr, nullptr},
       {"absolute_in", true, nullptr, nullptr},
@@ -447,7 +451,8 @@ TEST_F(Beneath, CopiesTestsAndFoldersStayInside) {
   EXPECT_EQ(copy("dir", "x.dll"), 0);
   EXPECT_EQ(read_file(dir_.at("outside/secret")), "secret");
   EXPECT_EQ(names_in(dir_.at("outside")), std::vector<std::string>{"secret"});
-  EXPECT_EQ(names_in(target), (std::vector<std::string>{"alias.dll", "new.dll", "old.dll", "out.dll", "out_dir"}));
+  EXPECT_EQ(names_in(target),
+            (std::vector<std::string>{"alias.dll", "new.dll", "old.dll", "out.dll", "out_dir"}));
 
   EXPECT_TRUE(FileExistsBeneath(root, "chain"));
   EXPECT_FALSE(FileExistsBeneath(root, "out"));

@@ -40,7 +40,9 @@ std::unique_ptr<Dialogs>& Provider() {
   return provider;
 }
 
-std::string ApplicationTitle() { return Application != nullptr ? Application->Title : std::string(); }
+std::string ApplicationTitle() {
+  return Application != nullptr ? Application->Title : std::string();
+}
 
 }  // namespace
 

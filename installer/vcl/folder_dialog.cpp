@@ -29,7 +29,8 @@ std::vector<QStorageInfo> Drives() {
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
     if (volume.isValid() && volume.isReady()) drives.push_back(volume);
   const QStorageInfo root = QStorageInfo::root();
-  if (std::none_of(drives.begin(), drives.end(), [&](const QStorageInfo& d) { return d.rootPath() == root.rootPath(); }))
+  if (std::none_of(drives.begin(), drives.end(),
+                   [&](const QStorageInfo& d) { return d.rootPath() == root.rootPath(); }))
     drives.push_back(root);
   const auto rank = [](const QStorageInfo& d) {
     return d.rootPath() == "/" ? 0 : d.device().startsWith("/dev/") ? 1 : 2;
@@ -48,7 +49,9 @@ QString DriveText(const QStorageInfo& drive) {
 class FolderDialog : public QDialog {
  public:
   FolderDialog(QWidget* parent, const QString& start, bool allow_create)
-      : QDialog(parent), start_(QDir::cleanPath(QDir(start).absolutePath())), allow_create_(allow_create) {
+      : QDialog(parent),
+        start_(QDir::cleanPath(QDir(start).absolutePath())),
+        allow_create_(allow_create) {
     setWindowTitle("ディレクトリの選択");
     setFont(ToQFont(TFont{}));
     resize(320, 380);
@@ -57,7 +60,7 @@ class FolderDialog : public QDialog {
     line_->setObjectName("folder");
     model_ = new QFileSystemModel(this);
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);  // folders only
-    model_->setReadOnly(true);                                  // no renaming, no new folders
+    model_->setReadOnly(true);                                // no renaming, no new folders
     tree_ = new QTreeView(this);
     tree_->setObjectName("folders");
     tree_->setModel(model_);
@@ -108,7 +111,8 @@ class FolderDialog : public QDialog {
     };
     connect(model_, &QFileSystemModel::directoryLoaded, this, follow);
     connect(model_, &QAbstractItemModel::layoutChanged, this, follow);
-    connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { following_ = false; });
+    connect(tree_->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { following_ = false; });
     tree_->installEventFilter(this);
     tree_->viewport()->installEventFilter(this);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -129,7 +133,8 @@ class FolderDialog : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
-    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel) following_ = false;
+    if (type == QEvent::MouseButtonPress || type == QEvent::KeyPress || type == QEvent::Wheel)
+      following_ = false;
     return QDialog::eventFilter(watched, event);
   }
 
@@ -143,7 +148,8 @@ class FolderDialog : public QDialog {
   void ShowFolder(const QString& path) {
     const QModelIndex folder = model_->index(path);
     if (!folder.isValid()) return;
-    for (QModelIndex above = folder.parent(); above.isValid() && above != tree_->rootIndex(); above = above.parent())
+    for (QModelIndex above = folder.parent(); above.isValid() && above != tree_->rootIndex();
+         above = above.parent())
       tree_->expand(above);
     tree_->setCurrentIndex(folder);
     tree_->scrollTo(folder);

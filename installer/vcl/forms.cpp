@@ -47,7 +47,9 @@ void RunHandler(const std::function<void()>& handler) noexcept {
 
 namespace {
 
-QString ToQt(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQt(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QColor ToQColor(TColor color) {
   const QPalette palette = QApplication::palette();
@@ -62,7 +64,8 @@ QColor ToQColor(TColor color) {
   return palette.color(QPalette::Window);
 }
 
-void SetColours(QWidget* widget, const TFont& font, TColor background, QPalette::ColorRole text_role) {
+void SetColours(QWidget* widget, const TFont& font, TColor background,
+                QPalette::ColorRole text_role) {
   QPalette palette = widget->palette();
   palette.setColor(text_role, ToQColor(font.Color));
   if (background != clDefault) palette.setColor(QPalette::Window, ToQColor(background));
@@ -98,12 +101,15 @@ class LabelWidget : public QLabel {
     QRect area = rect();
     const int excess = QFontMetrics(font()).height() - area.height();
     if (excess > 0 && (alignment() & Qt::AlignTop)) area.setTop(area.top() - excess);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
     painter.drawText(area, static_cast<int>(alignment()) | Qt::TextSingleLine, text());
   }
 };
 
-QWidget* ParentWidget(TWinControl* parent) { return parent != nullptr ? parent->Widget() : nullptr; }
+QWidget* ParentWidget(TWinControl* parent) {
+  return parent != nullptr ? parent->Widget() : nullptr;
+}
 
 }  // namespace
 
@@ -175,7 +181,9 @@ void TControl::Sync() {
 }
 
 TWinControl::TWinControl(TComponent* Owner, TWinControl* Parent, QWidget* widget)
-    : TControl(Owner, Parent, widget), TabStop(true, [this] { Sync(); }), TabOrder(-1, [this] { Sync(); }) {}
+    : TControl(Owner, Parent, widget),
+      TabStop(true, [this] { Sync(); }),
+      TabOrder(-1, [this] { Sync(); }) {}
 
 TWinControl::~TWinControl() {
   for (TControl* control : controls_) control->parent_ = nullptr;
@@ -251,7 +259,9 @@ QTextBlockFormat MemoLineFormat(const QTextEdit& edit) {
 }
 
 // A line as the memo shows it: a CR inside it is a visible mark, not a break.
-QString ShownLine(const std::string& line) { return ToQt(line).replace(QChar('\r'), QChar(0x240D)); }
+QString ShownLine(const std::string& line) {
+  return ToQt(line).replace(QChar('\r'), QChar(0x240D));
+}
 
 }  // namespace
 
@@ -362,7 +372,8 @@ namespace {
 // The colour of the lower-left pixel becomes transparent.
 QPixmap GlyphImage(const QImage& strip, int index, int count) {
   const int width = strip.width() / count;
-  QImage image = strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
+  QImage image =
+      strip.copy(index * width, 0, width, strip.height()).convertToFormat(QImage::Format_ARGB32);
   const QRgb key = image.pixel(0, image.height() - 1);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x)
@@ -413,12 +424,13 @@ TPanel::TPanel(TComponent* Owner, TWinControl* Parent)
 void TPanel::Sync() {
   TWinControl::Sync();
   Widget()->setFocusPolicy(Qt::NoFocus);  // a panel takes no focus
-  static_cast<PaintedWidget*>(Widget())->paint = [outer = BevelOuter.Get(), inner = BevelInner.Get()](
-                                                     QPainter& painter, const QRect& area, const QPalette& palette) {
-    QRect rect = area;
-    DrawCut(painter, rect, palette, outer);
-    DrawCut(painter, rect, palette, inner);
-  };
+  static_cast<PaintedWidget*>(Widget())->paint =
+      [outer = BevelOuter.Get(), inner = BevelInner.Get()](QPainter& painter, const QRect& area,
+                                                           const QPalette& palette) {
+        QRect rect = area;
+        DrawCut(painter, rect, palette, outer);
+        DrawCut(painter, rect, palette, inner);
+      };
   Widget()->update();
 }
 
@@ -434,13 +446,18 @@ TBevel::TBevel(TComponent* Owner, TWinControl* Parent)
 void TBevel::Sync() {
   TControl::Sync();
   static_cast<PaintedWidget*>(Widget())->paint = [shape = Shape.Get(), sunken = Style == bsLowered](
-                                                     QPainter& painter, const QRect& rect, const QPalette& palette) {
+                                                     QPainter& painter, const QRect& rect,
+                                                     const QPalette& palette) {
     switch (shape) {
       case bsBox: qDrawShadeRect(&painter, rect, palette, sunken, 1); break;
       case bsFrame: qDrawShadeRect(&painter, rect, palette, sunken, 1, 1); break;
-      case bsTopLine: qDrawShadeLine(&painter, rect.left(), rect.top(), rect.right(), rect.top(), palette, sunken, 1); break;
+      case bsTopLine:
+        qDrawShadeLine(&painter, rect.left(), rect.top(), rect.right(), rect.top(), palette, sunken,
+                       1);
+        break;
       case bsBottomLine:
-        qDrawShadeLine(&painter, rect.left(), rect.bottom() - 1, rect.right(), rect.bottom() - 1, palette, sunken, 1);
+        qDrawShadeLine(&painter, rect.left(), rect.bottom() - 1, rect.right(), rect.bottom() - 1,
+                       palette, sunken, 1);
         break;
     }
   };
@@ -491,8 +508,8 @@ void TForm::Sync() {
   TWinControl::Sync();
   window_->setFocusPolicy(Qt::NoFocus);  // the Tab key visits its controls only
   window_->setWindowTitle(ToQt(Caption));
-  Qt::WindowFlags flags = (BorderStyle == bsDialog ? Qt::Dialog : Qt::Window) | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint;
+  Qt::WindowFlags flags = (BorderStyle == bsDialog ? Qt::Dialog : Qt::Window) |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint;
   const unsigned icons = BorderIcons;
   if (icons & biSystemMenu) {
     flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -554,10 +571,12 @@ void TForm::ApplyTabOrder() {
     std::vector<TWinControl*> children;
     for (TControl* control : parent.Controls())
       if (auto* child = dynamic_cast<TWinControl*>(control)) children.push_back(child);
-    std::stable_sort(children.begin(), children.end(), [](const TWinControl* a, const TWinControl* b) {
-      const unsigned ka = static_cast<unsigned>(a->TabOrder.Get()), kb = static_cast<unsigned>(b->TabOrder.Get());
-      return ka < kb;  // -1 sorts last, in creation order
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](const TWinControl* a, const TWinControl* b) {
+                       const unsigned ka = static_cast<unsigned>(a->TabOrder.Get()),
+                                      kb = static_cast<unsigned>(b->TabOrder.Get());
+                       return ka < kb;  // -1 sorts last, in creation order
+                     });
     for (TWinControl* child : children) {
       chain.push_back(child->Widget());
       visit(*child);
@@ -577,7 +596,8 @@ void TForm::Closed() {
 
 // -------------------------------------------------------------- TApplication
 
-TApplication::TApplication(int& argc, char** argv) : TComponent(nullptr), qt_(new QApplication(argc, argv)) {
+TApplication::TApplication(int& argc, char** argv)
+    : TComponent(nullptr), qt_(new QApplication(argc, argv)) {
   qt_->setQuitOnLastWindowClosed(false);  // the main form's closing ends Run
   ExeName = QCoreApplication::applicationFilePath().toUtf8().toStdString();
   Application = this;
@@ -604,4 +624,6 @@ void TApplication::Run() {
   qt_->exec();
 }
 
-void TApplication::ShowException(const Exception& E) { CurrentDialogs().ShowException(Title, E.Message); }
+void TApplication::ShowException(const Exception& E) {
+  CurrentDialogs().ShowException(Title, E.Message);
+}

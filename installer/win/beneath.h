@@ -32,4 +32,5 @@ int OpenParentBeneath(int folder, const std::string& path, std::string& name, bo
 // folder named `folder`; false also when the path leads outside.
 bool FileExistsBeneath(const std::string& folder, const std::string& path);       // a regular file
 bool DirectoryExistsBeneath(const std::string& folder, const std::string& path);  // a folder
-bool CreateDirBeneath(const std::string& folder, const std::string& path);        // one folder; its parent exists
+bool CreateDirBeneath(const std::string& folder,
+                      const std::string& path);  // one folder; its parent exists

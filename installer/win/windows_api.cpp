@@ -146,7 +146,8 @@ bool copy_contents(int from, int to) {
 std::string temporary_name() {
   static std::mt19937_64 random{std::random_device{}()};
   char name[32];
-  std::snprintf(name, sizeof name, ".brisolk-%016llx.tmp", static_cast<unsigned long long>(random()));
+  std::snprintf(name, sizeof name, ".brisolk-%016llx.tmp",
+                static_cast<unsigned long long>(random()));
   return name;
 }
 
@@ -161,7 +162,8 @@ class TemporaryFile {
     if (fd_.valid()) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string name = temporary_name();
-      const int fd = ::openat(folder, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
+      const int fd = ::openat(folder, name.c_str(),
+                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
       if (fd >= 0) {
         fd_.reset(fd);
         name_ = std::move(name);
@@ -327,7 +329,8 @@ BOOL CopyFileA(const char* existing_file, const char* new_file, BOOL fail_if_exi
 
 BOOL CopyFileBeneath(const char* source_folder, const char* source_path, const char* target_folder,
                      const char* target_path, BOOL fail_if_exists) {
-  if (source_folder == nullptr || source_path == nullptr || target_folder == nullptr || target_path == nullptr)
+  if (source_folder == nullptr || source_path == nullptr || target_folder == nullptr ||
+      target_path == nullptr)
     return 0;
   const Fd source_root(::open(source_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
   const Fd target_root(::open(target_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
