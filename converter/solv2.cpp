@@ -5,7 +5,8 @@
 // END (check point 4).
 //
 // The boundary faces are searched for on a second thread while stages 1 to 3
-// are written, and every array of the model is freed once no later card reads
+// are written (on the writer's own thread when the cards are formatted on
+// one), and every array of the model is freed once no later card reads
 // it, so that the search's working memory does not come on top of the whole
 // model.
 
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "cards.h"
+#include "deck_channel.h"
 #include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
@@ -189,6 +191,8 @@ class BoundarySearch {
     node_count_ = m.nNodes;
     element_count_ = m.nSolid;
     conn_ = m.solidConn.get();
+    // On one thread (one core, or asked for) finish() searches in place.
+    if (deck_workers() <= 1) return;
     try {
       worker_ = std::thread([this] { search(); });
     } catch (const std::exception&) {

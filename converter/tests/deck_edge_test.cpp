@@ -404,6 +404,7 @@ TEST(DeckEdges, WriteFailureAtEveryRecord) {
 // "WRITE 3 COMPLETE", with stages 1 to 3 in the deck and nothing leaked (the
 // sanitizer build checks leaks).
 TEST(DeckEdges, BoundarySearchWithoutMemory) {
+  const test_support::ThreadingScope threading({2, 0});  // the search on a thread of its own
   const Records stages123 = before(small_v2_records(), "KUKAN");
   long k = 0;
   for (;; ++k) {
