@@ -56,8 +56,9 @@ struct Parsed {
   std::size_t length = 0;
 };
 
-// A fault in a layout is a compile error: the throw cannot be evaluated.
-consteval Parsed parse(std::string_view s) {
+// A fault in a layout is a compile error: `parsed` below is a constant, and
+// a throw cannot be evaluated in one.
+constexpr Parsed parse(std::string_view s) {
   Parsed out;
   for (char& c : out.blank) c = ' ';
   std::size_t pos = 0;
