@@ -12,3 +12,7 @@
 // cannot be opened. False, with `bytes` left alone, when it cannot be opened
 // or read.
 bool ReadPlainFile(const std::string& path, size_t limit, std::string& bytes);
+
+// The same for a file already open as `fd`, opened without waiting; the
+// descriptor stays the caller's.
+bool ReadPlainFile(int fd, size_t limit, std::string& bytes);

@@ -84,3 +84,10 @@ bool ReadVersionFile(const std::string& path, VersionFileText& text) {
   text = ParseVersionFile(bytes);
   return true;
 }
+
+bool ReadVersionFile(int fd, VersionFileText& text) {
+  std::string bytes;
+  if (!ReadPlainFile(fd, kBytesNeeded, bytes)) return false;
+  text = ParseVersionFile(bytes);
+  return true;
+}

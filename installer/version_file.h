@@ -28,3 +28,7 @@ VersionFileText ParseVersionFile(std::string_view bytes);
 // alone, when it cannot be opened or read as a file (missing, a folder, no
 // access).
 bool ReadVersionFile(const std::string& path, VersionFileText& text);
+
+// The same for a version file already open as `fd` (opened without waiting);
+// the descriptor stays the caller's.
+bool ReadVersionFile(int fd, VersionFileText& text);

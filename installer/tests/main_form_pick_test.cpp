@@ -276,4 +276,58 @@ TEST_F(FolderPick, ProbesFollowTheUpdateEdition) {
   EXPECT_EQ(dialogs_->messages, std::vector<std::string>{kNotAnInstallation});
 }
 
+// The version file, the probes and the package test are looked up beneath the
+// picked folder: a link that stays inside is followed, one that leads outside
+// is not, so nothing outside the folder is read.
+TEST_F(FolderPick, LinksLeadingOutsideThePickedFolderAreNotFollowed) {
+  StartUpdate(1);
+  Folder("outside", {{"version", kVersion11Rev3}, {"korvo.exe", ""}, {"brisolk.exe", ""}});
+  namespace fs = std::filesystem;
+  const auto product = [&](const std::string& name,
+                           const std::vector<std::pair<std::string, std::string>>& links) {
+    const std::string folder = Folder(name, {{"version", kVersion11Rev3}, {"bin/pc11/", ""}});
+    for (const auto& [link, target] : links) {
+      fs::remove(folder + "/" + link);
+      fs::create_symlink(target, folder + "/" + link);
+    }
+    return folder;
+  };
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> messages;
+    int os_type;  // when the pick is accepted
+  };
+  const Case cases[] = {
+      {"a version file outside",
+       product("a", {{"version", "../outside/version"}}),
+       {kNotAnInstallation},
+       0},
+      {"a version file by an absolute link",
+       product("b", {{"version", root_.at("outside/version")}}),
+       {kNotAnInstallation},
+       0},
+      {"a version file inside", product("c", {{"version", "bin/../version.real"}}), {}, 0},
+      {"a probe outside",
+       product("d", {{"bin/pc11/korvo.exe", "../../../outside/korvo.exe"}}),
+       {},
+       0},
+      {"a probe inside", product("e", {{"bin/pc11/korvo.exe", "../../version"}}), {}, 1},
+      {"an installer outside", product("f", {{"brisolk.exe", "../outside/brisolk.exe"}}), {}, 0},
+  };
+  write_file(root_.at("c/version.real"), kVersion11Rev3);
+  for (const Case& c : cases) {
+    dialogs_->messages.clear();
+    MainFormFields{*form_}.InstOsType() = -1;
+    Pick(c.folder);
+    EXPECT_EQ(dialogs_->messages, c.messages) << c.what;
+    if (c.messages.empty()) {
+      const PickState s = StateOf(*form_);
+      EXPECT_EQ(s.InstDir, c.folder + "/") << c.what;
+      EXPECT_EQ(s.InstOsType, c.os_type) << c.what;
+      EXPECT_EQ(s.InstRevision, 3) << c.what;
+    }
+  }
+}
+
 }  // namespace
