@@ -1,6 +1,8 @@
 // Property cards: one PROPT line per element, and the V2 truss tables.
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "cards.h"
 #include "compiled_layout.h"
@@ -15,25 +17,51 @@ struct PropertyArrays {
   const Cell* a[10];
 };
 
+// The nine E fields that end a solid or shell line, as the last record a
+// thread wrote them. Property values repeat from element to element (a model
+// has few materials), so a line whose nine values are, bit for bit, those of
+// the thread's previous line takes the previous text instead of formatting
+// it again; the text depends on the bits alone.
+struct LastExponentFields {
+  uint32_t bits[9];
+  char text[90];
+  bool valid = false;
+};
+thread_local LastExponentFields last_exponent_fields;
+
 // Solid and shell lines of both generations. `group` is null for V1, whose
 // column 7 is blank; the columns 21-110 take arrays 1, 0, 5, 2, 3, 4, then the
 // three tail arrays.
 void write_propt_lines(const int32_t& n, int32_t type_code, const int32_t* attr1,
                        const int32_t* group, const int32_t* attr2, const PropertyArrays& v,
                        int32_t& failure_flag) {
-  using V1 = CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3">;
-  using V2 = CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3">;
+  using V1 = CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10">;
+  using V2 = CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10">;
+  using Values = CompiledLayout<"1P,9E10.3">;
+  static_assert(V1::length == V2::length && V1::length + Values::length == 110);
   const auto& a = v.a;
   const auto line = [&](int64_t i, char* dst) {
     const int32_t number = static_cast<int32_t>(i + 1);
-    return group ? V2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code, number,
-                                 a[1][i], a[0][i], a[5][i], a[2][i], a[3][i], a[4][i], a[7][i],
-                                 a[8][i], a[9][i])
-                 : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number, a[1][i],
-                                 a[0][i], a[5][i], a[2][i], a[3][i], a[4][i], a[7][i], a[8][i],
-                                 a[9][i]);
+    char* const values =
+        dst + (group ? V2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code, number)
+                     : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number));
+    const Cell cells[9] = {a[1][i], a[0][i], a[5][i], a[2][i], a[3][i],
+                           a[4][i], a[7][i], a[8][i], a[9][i]};
+    LastExponentFields& last = last_exponent_fields;
+    bool same = last.valid;
+    for (int k = 0; k < 9; ++k) same = same && cells[k].bits == last.bits[k];
+    if (same) {
+      std::memcpy(values, last.text, sizeof last.text);
+    } else {
+      Values::format_to(values, cells[0], cells[1], cells[2], cells[3], cells[4], cells[5],
+                        cells[6], cells[7], cells[8]);
+      for (int k = 0; k < 9; ++k) last.bits[k] = cells[k].bits;
+      std::memcpy(last.text, values, sizeof last.text);
+      last.valid = true;
+    }
+    return V1::length + Values::length;
   };
-  deck_write_card_each(failure_flag, n, V1::length, line);
+  deck_write_card_each(failure_flag, n, V1::length + Values::length, line);
 }
 
 constexpr int32_t kShellType = 1;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "card_layout.h"
 #include "cards.h"
 #include "deck_capture.h"
 
@@ -77,6 +78,55 @@ TEST(PropertyCards, SolidAndShellLines) {
                                 f);
       },
       {"PROPT10371         1" + v2_values1, "PROPT0***1         2" + v2_values2});
+}
+
+// Lines whose values repeat those of the line before take its text: runs of
+// equal values, values that differ in one array only, the two zeros and two
+// NaNs (equal texts, other bits) and whole lines that come back later give
+// the lines the general layout writes, on one thread and on several.
+TEST(PropertyCards, RepeatedValuesGiveTheLinesOfTheGeneralLayout) {
+  const float nan1 = std::bit_cast<float>(0x7fc00001u), nan2 = std::bit_cast<float>(0xffc00000u);
+  const float pool[] = {1.5f, 1.5f, -0.0f, 0.0f, nan1, nan2, 2.0e30f, 1.0e-45f};
+  constexpr int n = 64;
+  std::vector<int32_t> attr1(n), attr2(n), group(n);
+  std::vector<Cell> x[12];
+  for (auto& a : x) a.resize(n);
+  for (int i = 0; i < n; ++i) {
+    attr1[i] = i % 3;
+    attr2[i] = 1;
+    group[i] = i / 7;
+    for (int k = 0; k < 12; ++k) {
+      // most lines repeat the line before; some change one array, some all
+      const int pick = i % 11 == 0                    ? (i + k) % 8
+                       : i % 3 == 0 && k == (i / 3) % 12 ? (i + 1) % 8
+                                                          : (i / 11) % 8;
+      x[k][i] = Cell::of(pool[pick]);
+    }
+    x[6][i] = Cell::of(int32_t{i % 4});
+  }
+  static const Layout v1("'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3");
+  static const Layout v2("'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3");
+  std::vector<std::string> solid1, solid2;
+  for (int i = 0; i < n; ++i) {
+    const auto f = [&](int k) { return x[k][i].f32(); };
+    solid1.push_back(format_record(v1, attr1[i], attr2[i], x[6][i].i32(), 2, i + 1, f(1), f(0),
+                                   f(5), f(2), f(3), f(4), f(7), f(8), f(9)));
+    solid2.push_back(format_record(v2, attr1[i], group[i], attr2[i], x[6][i].i32(), 2, i + 1,
+                                   f(1), f(0), f(5), f(2), f(3), f(4), f(10), f(11), f(9)));
+  }
+  const auto a = [&](int k) { return x[k].data(); };
+  expect_records(
+      [&](int32_t& f) {
+        write_card_propt_solid1(n, attr1.data(), attr2.data(), a(0), a(1), a(2), a(3), a(4),
+                                a(5), a(6), a(7), a(8), a(9), f);
+      },
+      solid1);
+  expect_records(
+      [&](int32_t& f) {
+        write_card_propt_solid2(n, attr1.data(), group.data(), attr2.data(), a(0), a(1), a(2),
+                                a(3), a(4), a(5), a(6), a(10), a(11), a(9), f);
+      },
+      solid2);
 }
 
 TEST(PropertyCards, RubberGapAndTrussLines) {
