@@ -7,6 +7,8 @@
 //                 on the top face), element groups with velocities
 // column-v2.BINP  a V2 column of 2 x 2 x 6 cubes under pressure on its whole
 //                 boundary
+// update/         the example update of the installer: an update package and
+//                 a product folder that it fits and one that it does not
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "block_model.h"
+#include "example_update.h"
 
 namespace {
 
@@ -54,8 +57,17 @@ int main(int argc, char** argv) {
   column.edge = 5;
   column.pressure_on_whole_boundary = true;
 
-  const bool ok = write_model(folder / "block-v1.BINP", block_v1) &&
-                  write_model(folder / "block-v2.BINP", block) &&
-                  write_model(folder / "column-v2.BINP", column);
-  return ok ? 0 : 1;
+  const bool models = write_model(folder / "block-v1.BINP", block_v1) &&
+                      write_model(folder / "block-v2.BINP", block) &&
+                      write_model(folder / "column-v2.BINP", column);
+  if (!models) return 1;
+  std::string error;
+  if (!example_update::write(folder / "update", error)) {
+    std::fprintf(stderr, "make_examples: cannot write %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s: the example update: %s/, %s/, %s/\n", (folder / "update").c_str(),
+              example_update::kPackage, example_update::kProductFits,
+              example_update::kProductDoesNotFit);
+  return 0;
 }
