@@ -4,7 +4,8 @@
 // deck, so that the machine's load falls on all three alike. It prints per
 // generation the ratio of each to cp (the minimum and the median over the
 // rounds, each round's ratio from the same round's cp), the peak memory
-// against the model, and the goals.
+// against the model, and the goals, after a legend of what each figure is
+// against and what it needs of the machine.
 //
 //   zandrel_bench [--cubes N] [--runs R] [--keep] FOLDER
 //
@@ -186,6 +187,23 @@ void check_memory_file_system(const fs::path& folder) {
       folder.c_str());
 }
 
+// What the figures are, before them.
+void explain(bool with_goals) {
+  std::printf(
+      "  x cp: a conversion's wall time over that of cp copying its deck in the same round,\n"
+      "        so 1.00 x cp takes as long as copying the deck;\n"
+      "  processor time: user and system time of all threads, over cp's in the same round;\n"
+      "  memory peak: the conversion's largest resident set, against the model file's size.\n"
+      "  The ratios need a memory file system (FOLDER in /dev/shm) and an otherwise idle machine:\n"
+      "  a disk's write-back and other programs' load make them larger.\n");
+  if (with_goals)
+    std::printf(
+        "  goals: the medians and the peak this block is to stay within; a goal \"MISSED\" is a\n"
+        "  figure above it, not an error: the exit status is 0 whenever every conversion succeeded.\n");
+  else
+    std::printf("  goals are given for the default block of 100^3 cubes only.\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +244,7 @@ int main(int argc, char** argv) {
   std::printf(
       "block of %d^3 cubes, %d interleaved rounds of zandrel, cp, zandrel on one thread; %d workers by default\n",
       cubes, runs, deck_workers());
+  explain(default_block);
   const bool ok = bench_generation(folder, v2, runs, default_block ? &v2_goals : nullptr) &&
                   bench_generation(folder, v1, runs, default_block ? &v1_goals : nullptr);
   if (!keep) {
