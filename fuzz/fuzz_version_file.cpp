@@ -4,8 +4,8 @@
 //
 // Checked besides the sanitizers:
 //  - the edition is 0 to 4 and the revision is at most three characters;
-//  - the file reader, which reads only as many bytes as two lines can need,
-//    gives what parsing the whole text gives;
+//  - the file reader, which reads the file a block at a time, gives what
+//    parsing the whole text gives;
 //  - StrToInt either gives a number or raises EConvertError, nothing else.
 
 #include <cstdint>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <sstream>
 
 #include "plain_file.h"
 
@@ -11,32 +10,6 @@ namespace {
 
 constexpr size_t kKeyLineLimit = 499;    // characters per read of a key line, line end included
 constexpr size_t kEntryLineLimit = 509;  // the same for an entry line
-// More than the largest description the reader can use: three lists of 100
-// entries of at most 509 characters and their key lines.
-constexpr size_t kDescriptionLimit = 1 << 20;
-
-// Reads a text file as text mode does: a CR LF reads as one "\n".
-class TextReader {
- public:
-  explicit TextReader(std::istream& in) : in_(in) {}
-
-  // Reads up to and including the next "\n", but no more than limit
-  // characters; false at the end of the text.
-  bool ReadLine(size_t limit, std::string& line) {
-    line.clear();
-    while (line.size() < limit) {
-      const int c = in_.get();
-      if (c == std::char_traits<char>::eof()) break;
-      if (c == '\r' && in_.peek() == '\n') continue;  // the "\n" comes next
-      line.push_back(static_cast<char>(c));
-      if (c == '\n') break;
-    }
-    return !line.empty();
-  }
-
- private:
-  std::istream& in_;
-};
 
 bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -117,10 +90,10 @@ void SetNumber(const std::string& word, int& field) {
 
 // Reads Count entry lines into the list from index 0. Entries past the end of
 // the text are empty; entries past the capacity are read and dropped.
-void ReadEntries(TextReader& reader, FileList& list) {
+void ReadEntries(std::streambuf& text, FileList& list) {
   std::string line;
   for (int32_t i = 0; i < list.Count; ++i) {
-    const bool read = reader.ReadLine(kEntryLineLimit, line);
+    const bool read = ReadTextLine(text, kEntryLineLimit, line);
     if (!read) {
       for (int32_t j = i; j < std::min<int32_t>(list.Count, kFileListCapacity); ++j)
         list.Names[j].clear();
@@ -131,16 +104,22 @@ void ReadEntries(TextReader& reader, FileList& list) {
   }
 }
 
+// A list key's count, then that many entry lines.
+void ReadList(std::streambuf& text, const std::string& count, FileList& list) {
+  SetNumber(count, list.Count);
+  ReadEntries(text, list);
+}
+
 }  // namespace
 
 int UsedEntries(const FileList& list) {
   return std::clamp<int32_t>(list.Count, 0, kFileListCapacity);
 }
 
-void ReadUpdateIni(std::istream& text, UpdateDescription& update) {
-  TextReader reader(text);
+void ReadUpdateIni(std::istream& in, UpdateDescription& update) {
+  std::streambuf& text = *in.rdbuf();
   std::string line;
-  while (reader.ReadLine(kKeyLineLimit, line)) {
+  while (ReadTextLine(text, kKeyLineLimit, line)) {
     if (line[0] == '#' || line.size() < 5) continue;
     const Words words = SplitWords(line);
     if (words.first.empty()) continue;
@@ -152,25 +131,21 @@ void ReadUpdateIni(std::istream& text, UpdateDescription& update) {
         break;
       case Key::Revision: SetNumber(words.second, update.UpdRevision); break;
       case Key::Edition: SetNumber(words.second, update.UpdEdition); break;
-      case Key::Dir:
-        SetNumber(words.second, update.DirList.Count), ReadEntries(reader, update.DirList);
-        break;
-      case Key::New:
-        SetNumber(words.second, update.NewList.Count), ReadEntries(reader, update.NewList);
-        break;
-      case Key::Upd:
-        SetNumber(words.second, update.UpdList.Count), ReadEntries(reader, update.UpdList);
-        break;
+      case Key::Dir: ReadList(text, words.second, update.DirList); break;
+      case Key::New: ReadList(text, words.second, update.NewList); break;
+      case Key::Upd: ReadList(text, words.second, update.UpdList); break;
       case Key::None: break;
     }
   }
 }
 
 bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update) {
-  std::string bytes;
-  if (!ReadPlainFile(path, kDescriptionLimit, bytes)) return false;
-  std::istringstream text(bytes);
-  ReadUpdateIni(text, update);
+  PlainFile file(path);
+  if (!file.is_open()) return false;
+  UpdateDescription read = update;
+  ReadUpdateIni(file, read);
+  if (!file.complete()) return false;  // never a description of part of the file
+  update = std::move(read);
   return true;
 }
 

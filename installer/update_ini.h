@@ -39,9 +39,9 @@ struct UpdateDescription {
 // the text does not give keeps what `update` held.
 void ReadUpdateIni(std::istream& text, UpdateDescription& update);
 
-// Reads the file at path; false, with `update` untouched, when it cannot be
-// opened. Only a regular file is read, and of it no more than the largest
-// description can use (1 MiB); a pipe, a device or a folder cannot be opened.
+// Reads the file at path, whatever its size, to "ZR_END" or its end; false,
+// with `update` untouched, when it cannot be opened or a read fails. Only a
+// regular file is read; a pipe, a device or a folder cannot be opened.
 bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update);
 
 // Whether the description can be applied: the three list counts add up to

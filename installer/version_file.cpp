@@ -1,5 +1,6 @@
 #include "version_file.h"
 
+#include <sstream>
 #include <vector>
 
 #include "plain_file.h"
@@ -9,9 +10,6 @@ namespace {
 // A line is read up to and including its line end, but never more than this
 // many characters; the rest of a longer line is read as the next line.
 constexpr size_t kLineLimit = 499;
-// The two lines never need more than this many bytes of the file, even when
-// every line end is CR LF.
-constexpr size_t kBytesNeeded = 4 * kLineLimit;
 
 struct Keyword {
   std::string_view text;
@@ -37,32 +35,19 @@ std::vector<std::string_view> Words(std::string_view line) {
   return words;
 }
 
-// The next line of a text read in text mode: CR LF is one line end.
-// "ab\r\ncd" gives "ab\n", then "cd".
-std::string NextLine(std::string_view bytes, size_t& pos) {
-  std::string line;
-  while (pos < bytes.size() && line.size() < kLineLimit) {
-    if (bytes[pos] == '\r' && pos + 1 < bytes.size() && bytes[pos + 1] == '\n') ++pos;
-    const char c = bytes[pos++];
-    line += c;
-    if (c == '\n') break;
-  }
-  return line;
-}
+// The fields of the first two lines of a text; a line the text does not have
+// counts as an empty line.
+VersionFileText ReadVersionText(std::streambuf& text) {
+  std::string line1, line2;
+  ReadTextLine(text, kLineLimit, line1);
+  ReadTextLine(text, kLineLimit, line2);
 
-}  // namespace
-
-VersionFileText ParseVersionFile(std::string_view bytes) {
-  size_t pos = 0;
-  const std::string line1 = NextLine(bytes, pos);
-  const std::string line2 = NextLine(bytes, pos);
-
-  VersionFileText text;
+  VersionFileText fields;
   const auto words1 = Words(line1);
   if (words1.size() >= 4) {
     for (const Keyword& k : kEditions) {
       if (words1[3].starts_with(k.text)) {
-        text.Edition = k.edition;
+        fields.Edition = k.edition;
         break;
       }
     }
@@ -72,22 +57,33 @@ VersionFileText ParseVersionFile(std::string_view bytes) {
   static constexpr std::string_view kRevision = "(rev.";
   const auto words2 = Words(line2);
   if (!words2.empty() && words2[0].starts_with(kVersion))
-    text.Version = std::string(words2[0].substr(kVersion.size()));
+    fields.Version = std::string(words2[0].substr(kVersion.size()));
   if (words2.size() >= 2 && words2[1].starts_with(kRevision))
-    text.RevisionChars = std::string(words2[1].substr(kRevision.size(), 3));
-  return text;
+    fields.RevisionChars = std::string(words2[1].substr(kRevision.size(), 3));
+  return fields;
+}
+
+bool ReadFrom(PlainFile& file, VersionFileText& text) {
+  if (!file.is_open()) return false;
+  const VersionFileText read = ReadVersionText(*file.rdbuf());
+  if (!file.complete()) return false;
+  text = read;
+  return true;
+}
+
+}  // namespace
+
+VersionFileText ParseVersionFile(std::string_view bytes) {
+  std::stringbuf text{std::string(bytes)};
+  return ReadVersionText(text);
 }
 
 bool ReadVersionFile(const std::string& path, VersionFileText& text) {
-  std::string bytes;
-  if (!ReadPlainFile(path, kBytesNeeded, bytes)) return false;
-  text = ParseVersionFile(bytes);
-  return true;
+  PlainFile file(path);
+  return ReadFrom(file, text);
 }
 
 bool ReadVersionFile(int fd, VersionFileText& text) {
-  std::string bytes;
-  if (!ReadPlainFile(fd, kBytesNeeded, bytes)) return false;
-  text = ParseVersionFile(bytes);
-  return true;
+  PlainFile file(fd);
+  return ReadFrom(file, text);
 }

@@ -196,7 +196,8 @@ TEST(UpdateIni, FileOnDisk) {
 }
 
 // Anything but a regular file counts as a file that cannot be opened, at
-// once: a pipe without a writer, a link to an endless device, a folder.
+// once: a pipe without a writer, a link to an endless device, a folder; and
+// a file that cannot be read gives no description at all.
 TEST(UpdateIni, OnlyARegularFileIsRead) {
   file_fixture::ScratchFolder folder;
   ASSERT_EQ(::mkfifo(folder.at("fifo").c_str(), 0644), 0);
@@ -204,11 +205,13 @@ TEST(UpdateIni, OnlyARegularFileIsRead) {
   std::filesystem::create_directories(folder.at("folder"));
   file_fixture::write_file(folder.at("plain"), "ZR_NEW 1\na.dll\n");
   std::filesystem::create_symlink("plain", folder.at("link"));
+  // a regular file whose first read fails
+  std::filesystem::create_symlink("/proc/self/mem", folder.at("mem"));
   const struct {
     const char* name;
     bool read;
-  } cases[] = {
-      {"fifo", false}, {"zero", false}, {"folder", false}, {"plain", true}, {"link", true}};
+  } cases[] = {{"fifo", false}, {"zero", false}, {"folder", false},
+               {"mem", false},  {"plain", true}, {"link", true}};
   for (const auto& c : cases) {
     UpdateDescription update;
     EXPECT_EQ(ReadUpdateIniFile(folder.at(c.name), update), c.read) << c.name;
@@ -216,27 +219,50 @@ TEST(UpdateIni, OnlyARegularFileIsRead) {
   }
 }
 
-// Of a larger file only the first MiB is read: a key line that ends with it
-// counts, one that begins after it does not.
-TEST(UpdateIni, ALargeFileIsReadUpTo1MiB) {
+// Comment lines of the given size in all, each ending with CR LF.
+std::string Comments(size_t size) {
+  std::string text;
+  while (text.size() + 80 < size) text += "# " + std::string(76, '-') + "\r\n";
+  return text + "#" + std::string(size - text.size() - 3, '-') + "\r\n";
+}
+
+// CR LF comment lines whose CR is the last byte of the first 2^k bytes, for
+// every k from 10 to 20: wherever the reader's blocks end, one ends between a
+// CR and its LF.
+std::string CrLfAtPowersOfTwo() {
+  std::string text;
+  for (size_t end = size_t{1} << 10; end <= size_t{1} << 20; end *= 2)
+    text += "#" + std::string(end - text.size() - 2, '-') + "\r\n";
+  return text;
+}
+
+// A file is read to "ZR_END" or its end whatever its size, as the same text
+// read whole gives it: no line is cut where a block of the file ends.
+TEST(UpdateIni, AFileIsReadWholeWhateverItsSize) {
   file_fixture::ScratchFolder folder;
-  const std::string head = "ZR_NEW 1\na.dll\n", tail = "ZR_UPD 1\nb.dll\n";
   const size_t mib = size_t{1} << 20;
+  const std::string keys = "ZR_OSTYPE 2\r\nZR_NEW 1\r\nbin\\abcdef.dll\r\n";
+  const std::string described = "os 2 ver  rev -1 ed 0 dir 0[] new 1[bin\\abcdef.dll] upd 0[]";
   const struct {
-    size_t tail_at;
-    const char* described;
+    const char* name;
+    std::string file;
+    std::string described;
   } cases[] = {
-      {mib - tail.size(), "os 0 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 1[b.dll]"},
-      {mib, "os 0 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 0[]"},
+      {"1.1 MB of comment lines before the keys", Comments(1'100'000) + keys, described},
+      // "bin\a" before the end of the first MiB, "bcdef.dll" after it
+      {"an entry across the end of the first MiB", Comments(mib - 28) + keys, described},
+      {"a file that ends without a line end",
+       Comments(1'100'000) + "ZR_OSTYPE 2\nZR_NEW 1\nbin\\abcdef.dll", described},
+      {"CR LF at the ends of blocks", CrLfAtPowersOfTwo() + keys + "ZR_END\r\nZR_OSTYPE 1\r\n",
+       described},
+      {"ZR_END after 1.1 MB", Comments(1'100'000) + "ZR_END\n" + keys, kNothing},
   };
   for (const auto& c : cases) {
-    // one long comment line fills the space; its pieces match no key
-    const std::string file =
-        head + "#" + std::string(c.tail_at - head.size() - 2, '-') + "\n" + tail;
-    file_fixture::write_file(folder.at("zr_upd.ini"), file);
+    file_fixture::write_file(folder.at("zr_upd.ini"), c.file);
     UpdateDescription update;
-    ASSERT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
-    EXPECT_EQ(Describe(update), c.described) << c.tail_at;
+    ASSERT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update)) << c.name;
+    EXPECT_EQ(Describe(update), c.described) << c.name;
+    EXPECT_EQ(Describe(Read(c.file)), c.described) << c.name;
   }
 }
 

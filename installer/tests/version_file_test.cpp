@@ -83,6 +83,7 @@ TEST(VersionFile, ReadsOnlyAPlainFile) {
   file_fixture::write_file(dir.at("version"), "a b c pelsinor\nversion11.0 (rev.005)\n");
   std::filesystem::create_directories(dir.at("folder"));
   ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/proc/self/mem", dir.at("mem"));  // its reads fail
 
   VersionFileText text;
   ASSERT_TRUE(ReadVersionFile(dir.at("version"), text));
@@ -90,7 +91,7 @@ TEST(VersionFile, ReadsOnlyAPlainFile) {
   EXPECT_EQ(text.Version, "11.0");
   EXPECT_EQ(text.RevisionChars, "005");
 
-  for (const char* name : {"missing", "folder", "pipe"}) {
+  for (const char* name : {"missing", "folder", "pipe", "mem"}) {
     VersionFileText untouched;
     untouched.Version = "kept";
     EXPECT_FALSE(ReadVersionFile(dir.at(name), untouched)) << name;
@@ -100,6 +101,28 @@ TEST(VersionFile, ReadsOnlyAPlainFile) {
   std::filesystem::permissions(dir.at("version"), std::filesystem::perms(0200));
   file_fixture::AsUnprivilegedUser as_user;
   EXPECT_FALSE(ReadVersionFile(dir.at("version"), text));
+}
+
+// The file reader takes the first two lines of a file of any size, also of
+// one that ends without a line end or whose first line is longer than a block.
+TEST(VersionFile, FileReaderTakesTheFirstTwoLines) {
+  const std::string lines = "a b c quardane\r\nversion11.0 (rev.005)";
+  const Case cases[] = {
+      {lines, 3, "11.0", "005"},
+      {lines + "\r\n" + std::string(size_t{1} << 21, 'x') + "\n", 3, "11.0", "005"},
+      // line 2 is the next 499 of the blanks
+      {"a b c rethel" + std::string(100'000, ' ') + "\r\nversion2 (rev.002)\r\n", 4, "unknown",
+       std::nullopt},
+  };
+  file_fixture::ScratchFolder dir;
+  for (const Case& c : cases) {
+    file_fixture::write_file(dir.at("version"), c.text);
+    VersionFileText text;
+    ASSERT_TRUE(ReadVersionFile(dir.at("version"), text));
+    EXPECT_EQ(text.Edition, c.edition) << c.text.size();
+    EXPECT_EQ(text.Version, c.version) << c.text.size();
+    EXPECT_EQ(text.RevisionChars, c.revision) << c.text.size();
+  }
 }
 
 }  // namespace
