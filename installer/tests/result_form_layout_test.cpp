@@ -37,8 +37,9 @@ TEST(ResultFormLayout, WindowAndControls) {
   EXPECT_FALSE(form->Showing());
 }
 
-// Tab goes from the log to "閉じる" and back, typing nothing; Enter in the
-// log does nothing, Escape closes nothing, and Enter on the button closes.
+// Tab goes from the log to "閉じる" and back, typing nothing, and Escape
+// closes nothing; Enter in the log starts a new line, and what is typed
+// there becomes its lines; Enter on the button closes.
 TEST(ResultFormKeyboard, TabReachesTheCloseButton) {
   auto form = std::make_unique<TResultForm>(Application);
   form->Show();
@@ -52,8 +53,8 @@ TEST(ResultFormKeyboard, TabReachesTheCloseButton) {
     Qt::Key key;
     QWidget* focus;
   } steps[] = {
-      {Qt::Key_Tab, close},  {Qt::Key_Tab, log},   {Qt::Key_Backtab, close}, {Qt::Key_Backtab, log},
-      {Qt::Key_Return, log}, {Qt::Key_Enter, log}, {Qt::Key_Escape, log},
+      {Qt::Key_Tab, close},   {Qt::Key_Tab, log},    {Qt::Key_Backtab, close},
+      {Qt::Key_Backtab, log}, {Qt::Key_Escape, log},
   };
   for (const auto& step : steps) {
     QTest::keyClick(form->Widget()->focusWidget(), step.key);
@@ -61,8 +62,16 @@ TEST(ResultFormKeyboard, TabReachesTheCloseButton) {
     EXPECT_TRUE(form->Showing()) << step.key;
   }
   EXPECT_EQ(static_cast<QTextEdit*>(log)->toPlainText(), text);
+
+  QTest::keyClick(log, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(log, Qt::Key_Return);
+  QTest::keyClick(log, Qt::Key_Enter);
+  QTest::keyClicks(log, "note");
   EXPECT_EQ(LinesOf(*form->ResultList->Lines),
-            (std::vector<std::string>{"###  更新結果  ###", "更新に成功しました"}));
+            (std::vector<std::string>{"###  更新結果  ###", "更新に成功しました", "", "note"}));
+  EXPECT_EQ(form->Widget()->focusWidget(), log);
+  EXPECT_TRUE(form->Showing());
+
   QTest::keyClick(close, Qt::Key_Escape);
   EXPECT_TRUE(form->Showing());
   close->setFocus();

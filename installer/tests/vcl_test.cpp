@@ -8,6 +8,8 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <filesystem>
 
@@ -271,6 +273,82 @@ TEST(Forms, MemoShowsACarriageReturnInsideALineAsAMark) {
     EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"first", c.line}));  // the real text
     EXPECT_EQ(edit->document()->blockCount(), 2) << c.shown;  // one line on screen
     EXPECT_EQ(edit->toPlainText().toStdString(), "first\n" + c.shown);
+  }
+}
+
+// Keys typed into a memo, each a key with its modifiers or a text.
+struct Keys {
+  Qt::Key key = Qt::Key_unknown;
+  Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+  const char* text = nullptr;
+};
+constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier, kShift = Qt::ShiftModifier;
+
+// An editable memo takes what is typed as its lines, as any editable memo
+// does: Enter starts a new line of the memo's line height, also on an empty
+// line, and lines the user did not touch keep their text byte for byte (a CR
+// shown as a mark, bytes that are no UTF-8). What the program added cannot be
+// undone. A read-only memo takes nothing.
+TEST(Forms, MemoLinesAreWhatIsTyped) {
+  using Lines = std::vector<std::string>;
+  const Lines added = {"first", "a\rb", "\xFF\xFE", "last"};
+  const struct {
+    const char* name;
+    bool read_only;
+    std::vector<Keys> keys;
+    Lines lines;
+  } cases[] = {
+      {"a new line at the end",
+       false,
+       {{Qt::Key_End, kCtrl}, {Qt::Key_Return}, {.text = "typed"}},
+       {"first", "a\rb", "\xFF\xFE", "last", "typed"}},
+      {"Enter inside a line splits it",
+       false,
+       {{Qt::Key_Home, kCtrl}, {Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Enter}},
+       {"fi", "rst", "a\rb", "\xFF\xFE", "last"}},
+      {"Shift and Ctrl with Enter start a line too",
+       false,
+       {{Qt::Key_Home, kCtrl}, {Qt::Key_End}, {Qt::Key_Return, kShift}, {Qt::Key_Return, kCtrl}},
+       {"first", "", "", "a\rb", "\xFF\xFE", "last"}},
+      {"a CR stays a CR in an edited line",
+       false,
+       {{Qt::Key_Home, kCtrl}, {Qt::Key_Down}, {Qt::Key_End}, {.text = "c"}},
+       {"first", "a\rbc", "\xFF\xFE", "last"}},
+      {"deleting a line end joins two lines",
+       false,
+       {{Qt::Key_Home, kCtrl}, {Qt::Key_End}, {Qt::Key_Delete}},
+       {"firsta\rb", "\xFF\xFE", "last"}},
+      {"Tab types nothing", false, {{Qt::Key_Tab}, {Qt::Key_Backtab}}, added},
+      {"everything deleted leaves no line", false, {{Qt::Key_A, kCtrl}, {Qt::Key_Delete}}, {}},
+      {"the user's typing is undone, the program's lines are not",
+       false,
+       {{Qt::Key_End, kCtrl}, {.text = "x"}, {Qt::Key_Z, kCtrl}, {Qt::Key_Z, kCtrl}},
+       added},
+      {"a read-only memo takes nothing",
+       true,
+       {{Qt::Key_End, kCtrl}, {Qt::Key_Return}, {Qt::Key_Return, kShift}, {.text = "typed"}},
+       added},
+  };
+  for (const auto& c : cases) {
+    auto form = std::make_unique<TForm>(Application);
+    auto* memo = new TMemo(form.get(), form.get());
+    memo->SetBounds(0, 0, 200, 100);
+    memo->ReadOnly = c.read_only;
+    for (const std::string& line : added) memo->Lines->Add(line);
+    form->Show();
+    QWidget* edit = memo->Widget();
+    edit->setFocus();
+    for (const Keys& k : c.keys) {
+      if (k.text != nullptr)
+        QTest::keyClicks(edit, k.text);
+      else
+        QTest::keyClick(edit, k.key, k.modifiers);
+    }
+    EXPECT_EQ(LinesOf(*memo->Lines), c.lines) << c.name;
+    EXPECT_EQ(form->Widget()->focusWidget(), edit) << c.name;
+    const QTextDocument& document = *static_cast<QTextEdit*>(edit)->document();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+      EXPECT_EQ(block.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight) << c.name;
   }
 }
 

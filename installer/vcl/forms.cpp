@@ -9,7 +9,9 @@
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextBlockFormat>
 #include <QTextDocument>
@@ -229,9 +231,16 @@ namespace {
 // and a one-pixel margin inside the frame.
 constexpr int kMemoMargin = 1;
 
-// A memo's editor. Tab moves the focus along the tab order and Enter does
-// nothing: neither a tab nor a line break is typed, and Enter never reaches
-// the form's default button.
+QTextBlockFormat MemoLineFormat(const QTextEdit& edit) {
+  QTextBlockFormat format;
+  format.setLineHeight(edit.font().pixelSize(), QTextBlockFormat::FixedHeight);
+  return format;
+}
+
+// A memo's editor. Tab moves the focus along the tab order, never typing a
+// tab. Enter never reaches the form's default button: an editable memo starts
+// a new line with it (with Shift or Ctrl too, always a line of its own), a
+// read-only one does nothing.
 class MemoWidget : public QTextEdit {
  public:
   explicit MemoWidget(QWidget* parent) : QTextEdit(parent) {
@@ -245,6 +254,16 @@ class MemoWidget : public QTextEdit {
     switch (event->key()) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
+        if (!isReadOnly()) {
+          // Always a new paragraph of a memo's line height, also from an
+          // empty one, which the editor's own Enter would only reformat.
+          QTextCursor cursor = textCursor();
+          cursor.insertBlock(MemoLineFormat(*this));
+          setTextCursor(cursor);
+          ensureCursorVisible();
+        }
+        event->accept();
+        return;
       case Qt::Key_Tab:  // no other tab stop to go to
       case Qt::Key_Backtab: event->accept(); return;
       default: QTextEdit::keyPressEvent(event);
@@ -252,26 +271,46 @@ class MemoWidget : public QTextEdit {
   }
 };
 
-QTextBlockFormat MemoLineFormat(const QTextEdit& edit) {
-  QTextBlockFormat format;
-  format.setLineHeight(edit.font().pixelSize(), QTextBlockFormat::FixedHeight);
-  return format;
+// A CR inside a line is shown as a visible mark, not as a break; so the mark
+// in the memo's text stands for a CR.
+constexpr char16_t kCarriageReturnMark = 0x240D;
+
+QString ShownLine(const std::string& line) {
+  return ToQt(line).replace(QChar('\r'), QChar(kCarriageReturnMark));
 }
 
-// A line as the memo shows it: a CR inside it is a visible mark, not a break.
-QString ShownLine(const std::string& line) {
-  return ToQt(line).replace(QChar('\r'), QChar(0x240D));
+std::string TypedLine(QString shown) {
+  return shown.replace(QChar(kCarriageReturnMark), QChar('\r')).toStdString();
+}
+
+// The paragraphs a shown line makes: more than one where it holds a character
+// that the editor takes as a paragraph's end.
+QStringList Paragraphs(const QString& shown) {
+  static const QRegularExpression ends(QStringLiteral("[\n\u2029\uFDD0\uFDD1]"));
+  return shown.split(ends);
 }
 
 }  // namespace
 
 // The lines of a memo: held here, mirrored into the editor as paragraphs.
+// What the user types into an editable memo becomes its lines: the lines
+// whose paragraphs are as they were keep their text, and every paragraph in
+// between is a line as it now reads.
 class TMemo::MemoLines : public TStrings {
  public:
-  explicit MemoLines(QTextEdit* edit) : edit_(edit) {}
+  explicit MemoLines(QTextEdit* edit) : edit_(edit) {
+    typed_ = QObject::connect(edit->document(), &QTextDocument::contentsChanged, edit,
+                              [this] { TakeTypedText(); });
+  }
+  ~MemoLines() override { QObject::disconnect(typed_); }
+  MemoLines(const MemoLines&) = delete;
+  MemoLines& operator=(const MemoLines&) = delete;
+
   // One paragraph per line, empty ones included; the view stays where it
-  // is, so a filled memo shows its first lines.
+  // is, so a filled memo shows its first lines. What the program adds cannot
+  // be undone by the user.
   void Add(const std::string& line) override {
+    const OwnEdit own(*this);
     lines_.push_back(line);
     QTextCursor end(edit_->document());
     end.movePosition(QTextCursor::End);
@@ -282,15 +321,74 @@ class TMemo::MemoLines : public TStrings {
     end.insertText(ShownLine(line));
   }
   void Clear() override {
+    const OwnEdit own(*this);
     lines_.clear();
     edit_->clear();
   }
   int Count() const override { return static_cast<int>(lines_.size()); }
   const std::string& Get(int index) const override { return lines_.at(static_cast<size_t>(index)); }
 
+  // Marks a change of the editor that the program makes, not the user.
+  class OwnEdit {
+   public:
+    explicit OwnEdit(MemoLines& lines) : lines_(lines), was_(lines.own_edit_) {
+      lines_.own_edit_ = true;
+      lines_.edit_->document()->setUndoRedoEnabled(false);
+    }
+    ~OwnEdit() {
+      lines_.edit_->document()->setUndoRedoEnabled(true);
+      lines_.own_edit_ = was_;
+    }
+    OwnEdit(const OwnEdit&) = delete;
+    OwnEdit& operator=(const OwnEdit&) = delete;
+
+   private:
+    MemoLines& lines_;
+    bool was_;
+  };
+
  private:
+  void TakeTypedText() {
+    if (own_edit_) return;
+    QStringList now;  // an empty editor holds no line
+    if (!edit_->document()->isEmpty())
+      for (QTextBlock block = edit_->document()->begin(); block.isValid(); block = block.next())
+        now.append(block.text());
+    QStringList before;
+    std::vector<qsizetype> first_paragraph;  // of each line
+    for (const std::string& line : lines_) {
+      first_paragraph.push_back(before.size());
+      before.append(Paragraphs(ShownLine(line)));
+    }
+    first_paragraph.push_back(before.size());
+    if (now == before) return;
+
+    // The paragraphs alike at the front and at the back.
+    const qsizetype both = std::min(now.size(), before.size());
+    qsizetype front = 0, back = 0;
+    while (front < both && now[front] == before[front]) ++front;
+    while (back < both - front && now[now.size() - 1 - back] == before[before.size() - 1 - back])
+      ++back;
+    // The lines all of whose paragraphs are alike stay as they are.
+    size_t kept_front = 0, kept_back = 0;
+    while (kept_front < lines_.size() && first_paragraph[kept_front + 1] <= front) ++kept_front;
+    while (kept_back < lines_.size() - kept_front &&
+           first_paragraph[lines_.size() - 1 - kept_back] >= before.size() - back)
+      ++kept_back;
+
+    std::vector<std::string> lines(lines_.begin(), lines_.begin() + kept_front);
+    const qsizetype typed_end =
+        now.size() - (before.size() - first_paragraph[lines_.size() - kept_back]);
+    for (qsizetype i = first_paragraph[kept_front]; i < typed_end; ++i)
+      lines.push_back(TypedLine(now[i]));
+    lines.insert(lines.end(), lines_.end() - static_cast<std::ptrdiff_t>(kept_back), lines_.end());
+    lines_ = std::move(lines);
+  }
+
   QTextEdit* edit_;
   std::vector<std::string> lines_;
+  QMetaObject::Connection typed_;
+  bool own_edit_ = false;
 };
 
 TMemo::TMemo(TComponent* Owner, TWinControl* Parent)
@@ -320,6 +418,7 @@ void TMemo::Sync() {
   edit_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   edit_->setLineWrapMode(WordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  const MemoLines::OwnEdit own(*static_cast<MemoLines*>(Lines));
   QTextCursor all(edit_->document());  // the font may have changed
   all.select(QTextCursor::Document);
   all.mergeBlockFormat(MemoLineFormat(*edit_));
