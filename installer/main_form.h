@@ -29,7 +29,6 @@ class TMainForm : public TForm {
   ~TMainForm() override;
 
  private:
-  friend class TResultForm;      // shows the logs and FailCount
   friend struct MainFormFields;  // tests read and set the fields through it
   void CreateControls();
 

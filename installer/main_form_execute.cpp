@@ -66,8 +66,7 @@ void TMainForm::ExecuteBtnClick(TObject* /*Sender*/) {
     for (int i = 0; i < UsedEntries(UpdList); ++i)
       UpdLog->Add(CopyListedFile(UpdateDir, InstDir, UpdList.Names[i], FailCount));
 
-    ResultForm->MainFormRef = this;
-    ResultForm->ShowModal();
+    ResultForm->ShowLog(UpdateLog{*DirLog, *NewLog, *UpdLog, FailCount});
   }
   Close();
 }

@@ -1,8 +1,13 @@
 #include "result_form.h"
 
-#include "main_form.h"
+#include <utility>
 
-// Lists the update log of the main window and the verdict:
+void TResultForm::ShowLog(UpdateLog log) {
+  Log = std::move(log);
+  ShowModal();
+}
+
+// Lists the update log and the verdict:
 //   ###  更新結果  ###
 //   ディレクトリ更新数 : 1
 //     ディレクトリ作成に成功しました ( bin\new )
@@ -11,16 +16,12 @@
 //   更新に成功しました
 void TResultForm::FormShow(TObject* /*Sender*/) {
   ResultList->Clear();
-  // Only the execution shows this window, after it has made the logs.
-  if (MainFormRef == nullptr || MainFormRef->DirLog == nullptr || MainFormRef->NewLog == nullptr ||
-      MainFormRef->UpdLog == nullptr)
-    return;
+  if (!Log) return;  // only the execution shows this window, with its log
   TStrings& lines = *ResultList->Lines;
   lines.Add("###  更新結果  ###");
-  lines.AddStrings(*MainFormRef->DirLog);
-  lines.AddStrings(*MainFormRef->NewLog);
-  lines.AddStrings(*MainFormRef->UpdLog);
+  lines.AddStrings(Log->DirLog);
+  lines.AddStrings(Log->NewLog);
+  lines.AddStrings(Log->UpdLog);
   lines.Add("");
-  lines.Add(MainFormRef->FailCount <= 0 ? "更新に成功しました"
-                                        : "更新に失敗したファイルがあります");
+  lines.Add(Log->FailCount <= 0 ? "更新に成功しました" : "更新に失敗したファイルがあります");
 }

@@ -1,9 +1,18 @@
 #pragma once
 // The result window: every step of the execution and the verdict.
 
+#include <optional>
+
 #include "vcl/forms.h"
 
-class TMainForm;
+// What the result window lists: the three parts of the update log, shown in
+// this order, and the number of failed steps.
+struct UpdateLog {
+  TStringList DirLog;
+  TStringList NewLog;
+  TStringList UpdLog;
+  int FailCount = 0;
+};
 
 class TResultForm : public TForm {
  public:  // published
@@ -14,13 +23,14 @@ class TResultForm : public TForm {
  public:
   explicit TResultForm(TComponent* Owner);
   ~TResultForm() override;
+  // Shows the window modally, listing `log`; returns when it has been closed.
+  void ShowLog(UpdateLog log);
 
  private:
-  friend class TMainForm;  // the execution sets MainFormRef
   friend struct ResultFormFields;
   void CreateControls();
 
-  TMainForm* MainFormRef = nullptr;  // not owned
+  std::optional<UpdateLog> Log;  // none until the execution shows the window
 };
 
 extern TResultForm* ResultForm;

@@ -283,16 +283,64 @@ TEST_F(Execution, EndsWithTheLogsReleasedAndTheMainWindowClosed) {
   EXPECT_EQ(fields().DirLog(), nullptr);
   EXPECT_EQ(fields().NewLog(), nullptr);
   EXPECT_EQ(fields().UpdLog(), nullptr);
-  EXPECT_EQ(ResultFormFields{*ResultForm}.MainFormRef(), form_);
+  // the result window was given the log in its three parts
+  const std::optional<UpdateLog>& log = ResultFormFields{*ResultForm}.Log();
+  ASSERT_TRUE(log.has_value());
+  EXPECT_EQ(LinesOf(log->DirLog), Lines{"ディレクトリ更新数 : 1"});
+  EXPECT_EQ(LinesOf(log->NewLog), (Lines{
+                                      "  ディレクトリ作成に成功しました ( new )",
+                                      "新規ファイル　ファイル数 : 1",
+                                      "  コピーに成功しました ( a.dll )",
+                                  }));
+  EXPECT_EQ(LinesOf(log->UpdLog),
+            (Lines{"入替ファイル　ファイル数 : 1", "  コピーに成功しました ( b.dll )"}));
+  EXPECT_EQ(log->FailCount, 0);
   EXPECT_FALSE(ResultForm->Showing());
   EXPECT_FALSE(form_->Showing());
   EXPECT_TRUE(dialogs_->messages.empty());
   EXPECT_TRUE(dialogs_->exceptions.empty());
 }
 
+// The window lists the log it is given, then an empty line and the verdict;
+// shown without a log it lists nothing.
+TEST(ResultWindow, ListsTheLogItIsGiven) {
+  ScriptedDialogsScope dialogs;
+  TResultForm form(nullptr);
+  UpdateLog log;
+  log.DirLog.Add("d");
+  log.NewLog.Add("n1");
+  log.NewLog.Add("n2");
+  log.UpdLog.Add("u");
+  const struct {
+    int fail_count;
+    const char* verdict;
+  } cases[] = {
+      {0, "更新に成功しました"},
+      {-1, "更新に成功しました"},
+      {1, "更新に失敗したファイルがあります"},
+      {7, "更新に失敗したファイルがあります"},
+  };
+  for (const auto& c : cases) {
+    log.FailCount = c.fail_count;
+    Lines shown;
+    QTimer::singleShot(0, [&] {
+      shown = LinesOf(*form.ResultList->Lines);
+      form.BitBtn1->Click();
+    });
+    form.ShowLog(log);
+    EXPECT_EQ(shown, (Lines{"###  更新結果  ###", "d", "n1", "n2", "u", "", c.verdict}))
+        << c.fail_count;
+  }
+  ResultFormFields{form}.Log().reset();
+  QTimer::singleShot(0, [&] { form.BitBtn1->Click(); });
+  form.ShowModal();
+  EXPECT_EQ(form.ResultList->Lines->Count(), 0);
+  EXPECT_TRUE(dialogs->exceptions.empty());
+}
+
 TEST(ResultWindow, Layout) {
   TResultForm form(nullptr);
-  EXPECT_EQ(ResultFormFields{form}.MainFormRef(), nullptr);
+  EXPECT_FALSE(ResultFormFields{form}.Log().has_value());
   EXPECT_EQ(form.Caption.Get(), "更新結果リスト");
   EXPECT_EQ(form.ClientWidth.Get(), 396);
   EXPECT_EQ(form.ClientHeight.Get(), 256);

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ResultFormLayout, WindowAndControls) {
   auto form = std::make_unique<TResultForm>(Application);
-  EXPECT_EQ(ResultFormFields{*form}.MainFormRef(), nullptr);
+  EXPECT_FALSE(ResultFormFields{*form}.Log().has_value());
   QWidget* window = form->Widget();
   EXPECT_EQ(window->windowTitle().toStdString(), "更新結果リスト");
   EXPECT_EQ(window->size(), QSize(396, 256));

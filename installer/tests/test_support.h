@@ -66,7 +66,7 @@ struct MainFormFields {
 
 struct ResultFormFields {
   TResultForm& f;
-  TMainForm*& MainFormRef() { return f.MainFormRef; }
+  std::optional<UpdateLog>& Log() { return f.Log; }
 };
 
 // The lines of a memo or string list, for comparing with EXPECT_EQ.
