@@ -286,12 +286,12 @@ constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier, kShift = Qt::ShiftM
 
 // An editable memo takes what is typed as its lines, as any editable memo
 // does: Enter starts a new line of the memo's line height, also on an empty
-// line, and lines the user did not touch keep their text byte for byte (a CR
-// shown as a mark, bytes that are no UTF-8). What the program added cannot be
-// undone. A read-only memo takes nothing.
+// line, and lines the user did not touch keep their text byte for byte. What
+// the program added cannot be undone. A read-only memo takes nothing.
 TEST(Forms, MemoLinesAreWhatIsTyped) {
   using Lines = std::vector<std::string>;
-  const Lines added = {"first", "a\rb", "\xFF\xFE", "last"};
+  // a CR, bytes that are no UTF-8, a line the editor shows as two paragraphs
+  const Lines added = {"first", "a\rb", "\xFF\xFE", "p\u2029q", "last"};
   const struct {
     const char* name;
     bool read_only;
@@ -301,23 +301,27 @@ TEST(Forms, MemoLinesAreWhatIsTyped) {
       {"a new line at the end",
        false,
        {{Qt::Key_End, kCtrl}, {Qt::Key_Return}, {.text = "typed"}},
-       {"first", "a\rb", "\xFF\xFE", "last", "typed"}},
+       {"first", "a\rb", "\xFF\xFE", "p\u2029q", "last", "typed"}},
       {"Enter inside a line splits it",
        false,
        {{Qt::Key_Home, kCtrl}, {Qt::Key_Right}, {Qt::Key_Right}, {Qt::Key_Enter}},
-       {"fi", "rst", "a\rb", "\xFF\xFE", "last"}},
+       {"fi", "rst", "a\rb", "\xFF\xFE", "p\u2029q", "last"}},
       {"Shift and Ctrl with Enter start a line too",
        false,
        {{Qt::Key_Home, kCtrl}, {Qt::Key_End}, {Qt::Key_Return, kShift}, {Qt::Key_Return, kCtrl}},
-       {"first", "", "", "a\rb", "\xFF\xFE", "last"}},
+       {"first", "", "", "a\rb", "\xFF\xFE", "p\u2029q", "last"}},
       {"a CR stays a CR in an edited line",
        false,
        {{Qt::Key_Home, kCtrl}, {Qt::Key_Down}, {Qt::Key_End}, {.text = "c"}},
-       {"first", "a\rbc", "\xFF\xFE", "last"}},
+       {"first", "a\rbc", "\xFF\xFE", "p\u2029q", "last"}},
       {"deleting a line end joins two lines",
        false,
        {{Qt::Key_Home, kCtrl}, {Qt::Key_End}, {Qt::Key_Delete}},
-       {"firsta\rb", "\xFF\xFE", "last"}},
+       {"firsta\rb", "\xFF\xFE", "p\u2029q", "last"}},
+      {"an edited line shown as two paragraphs becomes two lines",
+       false,
+       {{Qt::Key_End, kCtrl}, {Qt::Key_Up}, {Qt::Key_End}, {.text = "r"}},
+       {"first", "a\rb", "\xFF\xFE", "p", "qr", "last"}},
       {"Tab types nothing", false, {{Qt::Key_Tab}, {Qt::Key_Backtab}}, added},
       {"everything deleted leaves no line", false, {{Qt::Key_A, kCtrl}, {Qt::Key_Delete}}, {}},
       {"the user's typing is undone, the program's lines are not",

@@ -361,7 +361,8 @@ class TMemo::MemoLines : public TStrings {
       before.append(Paragraphs(ShownLine(line)));
     }
     first_paragraph.push_back(before.size());
-    if (now == before) return;
+    // An empty editor shows no line and one empty line alike.
+    if (now == before || (now.isEmpty() && before == QStringList{QString()})) return;
 
     // The paragraphs alike at the front and at the back.
     const qsizetype both = std::min(now.size(), before.size());
@@ -405,6 +406,7 @@ TMemo::TMemo(TComponent* Owner, TWinControl* Parent)
 TMemo::~TMemo() { delete Lines; }
 
 void TMemo::Sync() {
+  const MemoLines::OwnEdit own(*static_cast<MemoLines*>(Lines));  // a new font relays the text
   TWinControl::Sync();
   QPalette palette = edit_->palette();
   palette.setColor(QPalette::Text, ToQColor(Font.Get().Color));
@@ -418,7 +420,6 @@ void TMemo::Sync() {
   edit_->setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   edit_->setLineWrapMode(WordWrap ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
   edit_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  const MemoLines::OwnEdit own(*static_cast<MemoLines*>(Lines));
   QTextCursor all(edit_->document());  // the font may have changed
   all.select(QTextCursor::Document);
   all.mergeBlockFormat(MemoLineFormat(*edit_));
