@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "vcl/sysutils.h"
+#include "sysutils.h"
 #include "version_file.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "entry_files.h"
 
 TMainForm* MainForm = nullptr;
 
@@ -10,6 +9,7 @@ TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   CreateControls();
   const std::string folder = ExtractFilePath(Application->ExeName);
   UpdateDir = ExpandFileName(folder);
+  UpdateRoot = FolderRoot(UpdateDir);
   UpdateIniPath = ExpandFileName(folder + "zr_upd.ini");
   UpdateDescription update;
   if (!ReadUpdateIniFile(UpdateIniPath, update)) return;
@@ -126,8 +126,8 @@ void TMainForm::FormShow(TObject* /*Sender*/) {
 
   int missing = 0;
   for (int i = 0; i < UsedEntries(UpdList); ++i) {
-    if (!EntryFileExists(UpdateDir, UpdList.Names[i])) ++missing;
-    if (!EntryFileExists(InstDir, UpdList.Names[i])) ++missing;
+    if (!FileExists(UpdateRoot, UpdList.Names[i])) ++missing;
+    if (!FileExists(InstRoot, UpdList.Names[i])) ++missing;
   }
   check("更新ファイル群 : ", missing == 0);
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "paths/folder_root.h"
 #include "update_ini.h"
 #include "vcl/forms.h"
 
@@ -33,6 +34,7 @@ class TMainForm : public TForm {
   void CreateControls();
 
   std::string UpdateDir;      // the update package, ending with '/'
+  FolderRoot UpdateRoot;      // UpdateDir, opened once by the constructor
   std::string UpdateIniPath;  // its "zr_upd.ini"
   bool UpdateValid = false;   // the lists hold entries, none more than 100
   int UpdOsType = 0;          // 1 Win32, 2 Win64
@@ -43,6 +45,7 @@ class TMainForm : public TForm {
   FileList NewList;      // new files
   FileList UpdList;      // replacement files
   std::string InstDir;   // the chosen product folder, ending with '/'
+  FolderRoot InstRoot;   // InstDir, opened once by the pick that was accepted
   std::string VersionFilePath;
   bool InstChecked = false;  // a chosen folder has been accepted and read
   int InstOsType = 0;        // 0 none found, 1 Win32, 2 Win64

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "entry_files.h"
 #include "main_form.h"
+#include "paths/folder_root.h"
 #include "result_form.h"
 
 namespace {
@@ -10,11 +10,11 @@ namespace {
 // Only the last folder of the path is created, and nothing outside the
 // product folder: an entry that is absolute, climbs out with ".." or leads
 // out through a link fails.
-std::string CreateListedFolder(const std::string& inst_dir, const std::string& entry,
+std::string CreateListedFolder(const FolderRoot& inst_root, const std::string& entry,
                                int& fail_count) {
-  if (EntryDirectoryExists(inst_dir, entry))
+  if (DirectoryExists(inst_root, entry))
     return "  ディレクトリ作成をスキップしました ( " + entry + " )";
-  if (CreateEntryDir(inst_dir, entry)) return "  ディレクトリ作成に成功しました ( " + entry + " )";
+  if (CreateDir(inst_root, entry)) return "  ディレクトリ作成に成功しました ( " + entry + " )";
   ++fail_count;
   return "  ディレクトリ作成に失敗しました ( " + entry + " )";
 }
@@ -23,10 +23,10 @@ std::string CreateListedFolder(const std::string& inst_dir, const std::string& e
 // folder, replacing a file of the same name, and gives its line, which names
 // the target's last component: "bin\pc11\a.dll" -> "a.dll". The copy makes no
 // folder, and reads and writes nothing outside the two folders.
-std::string CopyListedFile(const std::string& update_dir, const std::string& inst_dir,
+std::string CopyListedFile(const FolderRoot& update_root, const FolderRoot& inst_root,
                            const std::string& entry, int& fail_count) {
-  const std::string name = ExtractFileName(inst_dir + entry);
-  if (CopyEntryFile(update_dir, inst_dir, entry)) return "  コピーに成功しました ( " + name + " )";
+  const std::string name = ExtractFileName(entry);
+  if (CopyFile(update_root, inst_root, entry)) return "  コピーに成功しました ( " + name + " )";
   ++fail_count;
   return "  コピーに失敗しました ( " + name + " )";
 }
@@ -56,15 +56,15 @@ void TMainForm::ExecuteBtnClick(TObject* /*Sender*/) {
 
     DirLog->Add("ディレクトリ更新数 : " + IntToStr(DirList.Count));
     for (int i = 0; i < UsedEntries(DirList); ++i)
-      NewLog->Add(CreateListedFolder(InstDir, DirList.Names[i], FailCount));
+      NewLog->Add(CreateListedFolder(InstRoot, DirList.Names[i], FailCount));
 
     NewLog->Add("新規ファイル　ファイル数 : " + IntToStr(NewList.Count));
     for (int i = 0; i < UsedEntries(NewList); ++i)
-      NewLog->Add(CopyListedFile(UpdateDir, InstDir, NewList.Names[i], FailCount));
+      NewLog->Add(CopyListedFile(UpdateRoot, InstRoot, NewList.Names[i], FailCount));
 
     UpdLog->Add("入替ファイル　ファイル数 : " + IntToStr(UpdList.Count));
     for (int i = 0; i < UsedEntries(UpdList); ++i)
-      UpdLog->Add(CopyListedFile(UpdateDir, InstDir, UpdList.Names[i], FailCount));
+      UpdLog->Add(CopyListedFile(UpdateRoot, InstRoot, UpdList.Names[i], FailCount));
 
     ResultForm->ShowLog(UpdateLog{*DirLog, *NewLog, *UpdLog, FailCount});
   }

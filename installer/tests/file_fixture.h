@@ -1,15 +1,20 @@
 #pragma once
 // Scratch folders and whole files for the installer tests.
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace file_fixture {
@@ -88,6 +93,41 @@ class AsUnprivilegedUser {
 
  private:
   bool was_root_;
+};
+
+// While it lives, a thread exchanges each pair of names (a folder and a link
+// to a folder elsewhere) again and again, as someone who may write beside the
+// folders could; at the end each folder is back under its own name.
+class FolderSwapper {
+ public:
+  explicit FolderSwapper(std::vector<std::pair<std::string, std::string>> pairs)
+      : pairs_(std::move(pairs)), thread_([this] { Run(); }) {}
+  ~FolderSwapper() {
+    stop_ = true;
+    thread_.join();
+    for (const auto& [folder, link] : pairs_)
+      if (std::filesystem::is_symlink(folder)) Exchange(folder, link);
+  }
+  FolderSwapper(const FolderSwapper&) = delete;
+  FolderSwapper& operator=(const FolderSwapper&) = delete;
+
+  long swaps() const { return swaps_; }
+
+ private:
+  static void Exchange(const std::string& a, const std::string& b) {
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) std::abort();
+  }
+  void Run() {
+    while (!stop_) {
+      for (const auto& [folder, link] : pairs_) Exchange(folder, link);
+      ++swaps_;
+    }
+  }
+
+  std::vector<std::pair<std::string, std::string>> pairs_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> swaps_{0};
+  std::thread thread_;
 };
 
 }  // namespace file_fixture

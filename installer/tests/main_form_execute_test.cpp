@@ -36,7 +36,7 @@ class Execution : public ::testing::Test {
     ResultForm = new TResultForm(Application);
     form_ = CreateMainFormIn(package());
     MainFormFields f{*form_};
-    f.InstDir() = product();
+    f.PickFolder(product());
     f.InstChecked() = true;
     form_->Show();
   }

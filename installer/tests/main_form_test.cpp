@@ -60,7 +60,7 @@ class MainFormTest : public ::testing::Test {
   // What an accepted folder pick stores.
   void Accept(int os, const std::string& version, int revision, int edition) {
     MainFormFields f = Fields();
-    f.InstDir() = install_.folder();
+    f.PickFolder(install_.folder());
     f.InstOsType() = os;
     f.InstVersion() = version;
     f.InstRevision() = revision;

@@ -42,6 +42,7 @@ class ScriptedDialogsScope {
 struct MainFormFields {
   TMainForm& f;
   std::string& UpdateDir() { return f.UpdateDir; }
+  FolderRoot& UpdateRoot() { return f.UpdateRoot; }
   std::string& UpdateIniPath() { return f.UpdateIniPath; }
   bool& UpdateValid() { return f.UpdateValid; }
   int& UpdOsType() { return f.UpdOsType; }
@@ -52,6 +53,7 @@ struct MainFormFields {
   FileList& NewList() { return f.NewList; }
   FileList& UpdList() { return f.UpdList; }
   std::string& InstDir() { return f.InstDir; }
+  FolderRoot& InstRoot() { return f.InstRoot; }
   std::string& VersionFilePath() { return f.VersionFilePath; }
   bool& InstChecked() { return f.InstChecked; }
   int& InstOsType() { return f.InstOsType; }
@@ -62,6 +64,11 @@ struct MainFormFields {
   TStringList*& DirLog() { return f.DirLog; }
   TStringList*& NewLog() { return f.NewLog; }
   TStringList*& UpdLog() { return f.UpdLog; }
+  // What an accepted pick of `folder` (ending with '/') stores of it.
+  void PickFolder(const std::string& folder) {
+    f.InstDir = folder;
+    f.InstRoot = FolderRoot(folder);
+  }
 };
 
 struct ResultFormFields {

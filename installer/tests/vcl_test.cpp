@@ -14,11 +14,10 @@
 #include <filesystem>
 
 #include "file_fixture.h"
-#include "paths.h"
 #include "test_support.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
-#include "vcl/sysutils.h"
+#include "sysutils.h"
 
 using file_fixture::ScratchFolder;
 using file_fixture::write_file;
@@ -54,31 +53,6 @@ TEST(Numbers, IntToStrAndStrToInt) {
 
 // ---------------------------------------------------------------- file names
 
-TEST(FileNames, ExistenceAndCreation) {
-  ScratchFolder folder;
-  write_file(folder.at("file"), "x");
-  std::filesystem::create_directory(folder.at("dir"));
-  ::mkfifo(folder.at("fifo").c_str(), 0600);
-  std::filesystem::create_symlink(folder.at("file"), folder.at("link"));
-  EXPECT_TRUE(FileExists(folder.at("file")));
-  EXPECT_TRUE(FileExists(folder.at("link")));
-  EXPECT_FALSE(FileExists(folder.at("dir")));
-  EXPECT_FALSE(FileExists(folder.at("fifo")));  // only a regular file can be copied
-  EXPECT_FALSE(FileExists(folder.at("missing")));
-  EXPECT_FALSE(FileExists(""));
-  EXPECT_FALSE(FileExists(folder.at("file") + std::string(1, '\0') + "x"));
-  EXPECT_TRUE(DirectoryExists(folder.at("dir")));
-  EXPECT_TRUE(DirectoryExists(folder.folder()));
-  EXPECT_FALSE(DirectoryExists(folder.at("file")));
-
-  EXPECT_TRUE(CreateDir(folder.at("new")));
-  EXPECT_TRUE(DirectoryExists(folder.at("new")));
-  EXPECT_FALSE(CreateDir(folder.at("new")));  // exists already
-  EXPECT_FALSE(CreateDir(folder.at("a/b")));  // one level only
-  EXPECT_FALSE(DirectoryExists(folder.at("a")));
-  EXPECT_TRUE(CreateDir(folder.at("trailing/")));
-}
-
 TEST(FileNames, ExpandAndSplit) {
   char cwd[4096];
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
@@ -105,26 +79,6 @@ TEST(FileNames, ExpandAndSplit) {
     EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
     EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
   }
-}
-
-TEST(FileNames, EntriesStayInsideTheirFolder) {
-  EXPECT_EQ(NativePath("bin\\pc11\\a.dll"), "bin/pc11/a.dll");
-  EXPECT_EQ(NativePath("\\DFORMD.DLL"), "/DFORMD.DLL");
-  const struct {
-    std::string entry;
-    bool safe;
-  } cases[] = {
-      {"a.dll", true},        {"bin\\pc11\\a.dll", true},
-      {"bin/a.dll", true},    {"..a\\b..", true},
-      {"a\\.\\b", true},      {"", true},
-      {"..", false},          {"..\\x", false},
-      {"bin\\..\\x", false},  {"a/../../x", false},
-      {"a\\..", false},       {"\\bin\\a.dll", false},
-      {"/etc/passwd", false}, {std::string("a\0b", 3), false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsSafeEntry(c.entry), c.safe) << c.entry;
-  EXPECT_EQ(EntryPath("/inst/", "bin\\a.dll"), std::optional<std::string>("/inst/bin/a.dll"));
-  EXPECT_EQ(EntryPath("/inst/", "..\\a.dll"), std::nullopt);
 }
 
 // ------------------------------------------------------------------- dialogs

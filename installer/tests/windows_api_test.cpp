@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "beneath.h"
-#include "fd.h"
 #include "file_fixture.h"
 
 using file_fixture::AsUnprivilegedUser;
@@ -32,7 +30,10 @@ class NamedMutex : public ::testing::Test {
   void SetUp() override {
     std::filesystem::permissions(runtime_.path(), std::filesystem::perms(0700));
     const char* old = std::getenv("XDG_RUNTIME_DIR");
-    if (old != nullptr) saved_ = old, had_ = true;
+    if (old != nullptr) {
+      saved_ = old;
+      had_ = true;
+    }
     ::setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
   }
   void TearDown() override {
@@ -291,179 +292,6 @@ TEST_F(CopyFile, ReadOnlyTargetFolderOrFileIsNotWritten) {
   EXPECT_EQ(read_file(dir_.at("locked/a.dll")), "old");
   EXPECT_EQ(names_in(dir_.at("open")), (std::vector<std::string>{"a.dll"}));
   EXPECT_EQ(read_file(dir_.at("open/a.dll")), "old");
-}
-
-// ---------------------------------------------------------------------------
-// Paths beneath a folder
-// ---------------------------------------------------------------------------
-
-// root/ holds files, folders and links; outside/ lies beside it.
-class Beneath : public ::testing::Test {
- protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    write_file(dir_.at("root/file"), "file");
-    write_file(dir_.at("root/dir/inner"), "inner");
-    fs::create_directories(dir_.at("root/dir/sub"));
-    write_file(dir_.at("outside/secret"), "secret");
-    const std::pair<const char*, std::string> links[] = {
-        {"root/to_file", "file"},
-        {"root/to_dir", "dir"},
-        {"root/dir/up", "../file"},
-        {"root/chain", "to_dir/up"},
-        {"root/dir/sub/deep", "../../to_dir/inner"},
-        {"root/out", "../outside/secret"},
-        {"root/out_dir", "../outside"},
-        {"root/round", "../root/file"},  // out and back in still leaves the folder
-        {"root/dir/escape", "../../outside/secret"},
-        {"root/absolute_in", dir_.at("root/file")},
-        {"root/absolute_out", dir_.at("outside/secret")},
-        {"root/environ", "/proc/self/environ"},
-        {"root/dangling", "nothing"},
-        {"root/loop", "loop"},
-    };
-    for (const auto& [link, target] : links) fs::create_symlink(target, dir_.at(link));
-    root_.reset(::open(dir_.at("root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    ASSERT_TRUE(root_.valid());
-  }
-
-  // The contents of `path` opened beneath root/ by `open`, or "-" when it
-  // cannot be opened there.
-  std::string read_beneath(int (*open)(int, const std::string&, int), const std::string& path) {
-    Fd fd(open(root_.get(), path, O_RDONLY));
-    if (!fd.valid()) return "-";
-    std::string bytes(64, '\0');
-    const ssize_t n = ::read(fd.get(), bytes.data(), bytes.size());
-    return n < 0 ? "(not a file)" : bytes.substr(0, static_cast<size_t>(n));
-  }
-
-  ScratchFolder dir_;
-  Fd root_;
-};
-
-// The kernel's resolution and the walk agree on every path, for root and
-// for an ordinary user.
-TEST_F(Beneath, LinksAreFollowedOnlyWhileTheyStayInside) {
-  const struct {
-    const char* path;
-    const char* bytes;  // "-": refused
-  } cases[] = {
-      {"file", "file"},
-      {"dir/inner", "inner"},
-      {"dir//./inner", "inner"},
-      {"to_file", "file"},
-      {"to_dir/inner", "inner"},
-      {"dir/up", "file"},
-      {"chain", "file"},
-      {"dir/sub/deep", "inner"},
-      {"dir/../file", "file"},
-      {"dir", "(not a file)"},
-      {"", "(not a file)"},  // the folder itself
-      {"out", "-"},
-      {"out_dir/secret", "-"},
-      {"round", "-"},
-      {"dir/escape", "-"},
-      {"absolute_in", "-"},
-      {"absolute_out", "-"},
-      {"environ", "-"},
-      {"..", "-"},
-      {"dir/../../outside/secret", "-"},
-      {"file/x", "-"},
-      {"to_file/", "-"},
-      {"dangling", "-"},
-      {"loop", "-"},
-      {"missing", "-"},
-  };
-  for (const bool as_user : {false, true}) {
-    std::unique_ptr<AsUnprivilegedUser> user;
-    if (as_user) user = std::make_unique<AsUnprivilegedUser>();
-    for (const auto& c : cases) {
-      EXPECT_EQ(read_beneath(OpenBeneath, c.path), c.bytes)
-          << c.path << (as_user ? " as a user" : "");
-      EXPECT_EQ(read_beneath(OpenBeneathByWalk, c.path), c.bytes)
-          << c.path << (as_user ? " as a user" : "");
-    }
-  }
-}
-
-TEST_F(Beneath, MagicLinksAreRefused) {
-  // /proc/self/cwd is a magic link; /proc/self/environ a plain entry.
-  const Fd proc(::open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  ASSERT_TRUE(proc.valid());
-  EXPECT_FALSE(Fd(OpenBeneath(proc.get(), "cwd", O_PATH)).valid());
-  EXPECT_FALSE(Fd(OpenBeneathByWalk(proc.get(), "cwd", O_PATH)).valid());
-  EXPECT_TRUE(Fd(OpenBeneath(proc.get(), "environ", O_RDONLY)).valid());
-}
-
-TEST_F(Beneath, ParentFolderAndLastName) {
-  const struct {
-    const char* path;
-    bool follow_last;
-    const char* name;         // nullptr: refused
-    const char* folder_file;  // a file the folder holds, by name
-  } cases[] = {
-      {"dir/inner", false, "inner", "inner"},
-      {"file", false, "file", "file"},
-      {"dir/sub/", false, "sub", "inner"},
-      {"to_dir/inner", false, "inner", "inner"},
-      {"to_file", false, "to_file", "file"},  // the link itself
-      {"to_file", true, "file", "file"},      // what it names
-      {"chain", true, "file", "file"},
-      {"dangling", true, "nothing", "file"},  // followed to a name that is free
-      {"out", false, "out", "file"},          // the link itself lies inside
-      {"out", true, nullptr, nullptr},
-      {"out_dir/x", false, nullptr, nullptr},
-      {"absolute_in", true, nullptr, nullptr},
-      {"loop", true, nullptr, nullptr},
-      {"", false, nullptr, nullptr},
-      {"dir/..", false, nullptr, nullptr},
-  };
-  for (const auto& c : cases) {
-    std::string name;
-    Fd folder(OpenParentBeneath(root_.get(), c.path, name, c.follow_last));
-    ASSERT_EQ(folder.valid(), c.name != nullptr) << c.path;
-    if (!folder.valid()) continue;
-    EXPECT_EQ(name, c.name) << c.path;
-    struct stat st {};
-    EXPECT_EQ(::fstatat(folder.get(), c.folder_file, &st, 0), 0) << c.path;
-  }
-}
-
-TEST_F(Beneath, CopiesTestsAndFoldersStayInside) {
-  const std::string root = dir_.at("root") + "/";
-  write_file(dir_.at("target/old.dll"), "old");
-  std::filesystem::create_symlink("../outside/secret", dir_.at("target/out.dll"));
-  std::filesystem::create_symlink("old.dll", dir_.at("target/alias.dll"));
-  std::filesystem::create_symlink("../outside", dir_.at("target/out_dir"));
-  const std::string target = dir_.at("target") + "/";
-  const auto copy = [&](const char* from, const char* to) {
-    return CopyFileBeneath(root.c_str(), from, target.c_str(), to, 0);
-  };
-  EXPECT_EQ(copy("to_file", "new.dll"), 1);
-  EXPECT_EQ(read_file(target + "new.dll"), "file");
-  EXPECT_EQ(copy("dir/inner", "alias.dll"), 1);  // replaces the file the link names
-  EXPECT_EQ(read_file(target + "old.dll"), "inner");
-  EXPECT_TRUE(std::filesystem::is_symlink(target + "alias.dll"));
-  EXPECT_EQ(copy("out", "x.dll"), 0);
-  EXPECT_EQ(copy("environ", "x.dll"), 0);
-  EXPECT_EQ(copy("file", "out.dll"), 0);
-  EXPECT_EQ(copy("file", "out_dir/x.dll"), 0);
-  EXPECT_EQ(copy("dir", "x.dll"), 0);
-  EXPECT_EQ(read_file(dir_.at("outside/secret")), "secret");
-  EXPECT_EQ(names_in(dir_.at("outside")), std::vector<std::string>{"secret"});
-  EXPECT_EQ(names_in(target),
-            (std::vector<std::string>{"alias.dll", "new.dll", "old.dll", "out.dll", "out_dir"}));
-
-  EXPECT_TRUE(FileExistsBeneath(root, "chain"));
-  EXPECT_FALSE(FileExistsBeneath(root, "out"));
-  EXPECT_FALSE(FileExistsBeneath(root, "dir"));
-  EXPECT_TRUE(DirectoryExistsBeneath(root, "to_dir"));
-  EXPECT_FALSE(DirectoryExistsBeneath(root, "out_dir"));
-  EXPECT_TRUE(CreateDirBeneath(root, "to_dir/made"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir_.at("root/dir/made")));
-  EXPECT_FALSE(CreateDirBeneath(root, "out_dir/made"));
-  EXPECT_FALSE(CreateDirBeneath(root, "dangling"));  // a link is not made into a folder
-  EXPECT_EQ(names_in(dir_.at("outside")), std::vector<std::string>{"secret"});
 }
 
 }  // namespace

@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "beneath.h"
-#include "fd.h"
+#include "paths/copy.h"
+#include "paths/fd.h"
 
 namespace {
 
@@ -114,153 +113,6 @@ void split_path(const std::string& path, std::string& folder, std::string& name)
   name = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool copy_contents(int from, int to) {
-  static constexpr size_t kBlock = 1 << 20;
-  std::string buffer(kBlock, '\0');
-  for (;;) {
-    const ssize_t n = ::read(from, buffer.data(), kBlock);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return true;
-    if (!write_all(to, buffer.data(), static_cast<size_t>(n))) return false;
-  }
-}
-
-// A name for a temporary file that is hidden and unlikely to be taken; the
-// caller creates it exclusively and tries again when it is.
-std::string temporary_name() {
-  static std::mt19937_64 random{std::random_device{}()};
-  char name[32];
-  std::snprintf(name, sizeof name, ".brisolk-%016llx.tmp",
-                static_cast<unsigned long long>(random()));
-  return name;
-}
-
-// The copy's new file while it is written, in the target's folder (open as
-// `folder`). Made as an unnamed file where the file system allows it, so an
-// interrupted copy leaves nothing behind; otherwise as a hidden named file
-// that is removed on every failure.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(int folder) : folder_(folder) {
-    fd_.reset(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd_.valid()) return;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name();
-      const int fd = ::openat(folder, name.c_str(),
-                              O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
-      if (fd >= 0) {
-        fd_.reset(fd);
-        name_ = std::move(name);
-        return;
-      }
-      if (errno != EEXIST) return;
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    fd_.reset();
-    if (!name_.empty()) ::unlinkat(folder_, name_.c_str(), 0);
-  }
-
-  int fd() const { return fd_.get(); }
-
-  // Flushes the written file to the disk, names it in its folder and closes
-  // it; true when all of that succeeded.
-  bool finish() {
-    if (::fsync(fd_.get()) != 0) return false;
-    if (name_.empty() && !give_name()) return false;
-    return fd_.close();
-  }
-
-  // Puts the finished file in place of `target` in the folder: replacing it,
-  // or, with `keep_existing`, only where no entry of that name exists.
-  bool place_at(const std::string& target, bool keep_existing) {
-    if (keep_existing) {
-      if (::linkat(folder_, name_.c_str(), folder_, target.c_str(), 0) != 0) return false;
-      ::unlinkat(folder_, name_.c_str(), 0);
-    } else if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) {
-      return false;
-    }
-    name_.clear();
-    return true;
-  }
-
- private:
-  // Links the unnamed file into its folder under a temporary name.
-  bool give_name() {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string name = temporary_name();
-      if (::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        name_ = std::move(name);
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
-
-  int folder_;
-  Fd fd_;
-  std::string name_;  // empty while the file has no name
-};
-
-// Flushes a folder's entries to the disk, so a completed rename survives a
-// crash. A failure here does not undo the copy, so it is not reported.
-void sync_folder(int folder) {
-  Fd dir(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.valid()) ::fsync(dir.get());
-}
-
-// Copies the file open as `source` into the folder open as `folder`, as the
-// entry `name`. Every name is looked up in the folder's descriptor, so the
-// copy lands where the folder was found, whatever is renamed meanwhile.
-BOOL copy_into(int source, int folder, const std::string& name, bool fail_if_exists) {
-  struct stat source_stat {};
-  if (::fstat(source, &source_stat) != 0 || !S_ISREG(source_stat.st_mode)) return 0;
-  if (name.empty() || name == "." || name == "..") return 0;
-
-  // A target that is a folder, a read-only file (no write permission bit at
-  // all, whoever runs this) or a file this user may not write is not
-  // replaced. A replaced file keeps its owner and group where this process
-  // may set them.
-  struct stat target_stat {};
-  const bool exists = ::fstatat(folder, name.c_str(), &target_stat, 0) == 0;
-  if (exists) {
-    if (fail_if_exists || S_ISDIR(target_stat.st_mode)) return 0;
-    if ((target_stat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return 0;
-    if (::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0) return 0;
-  }
-
-  TemporaryFile temporary(folder);
-  if (temporary.fd() < 0) return 0;
-  if (!copy_contents(source, temporary.fd())) return 0;
-  if (exists && ::fchown(temporary.fd(), target_stat.st_uid, target_stat.st_gid) != 0)
-    (void)::fchown(temporary.fd(), static_cast<uid_t>(-1), target_stat.st_gid);
-  if (::fchmod(temporary.fd(), source_stat.st_mode & 0777) != 0) return 0;
-  if (!temporary.finish()) return 0;
-  if (!temporary.place_at(name, fail_if_exists)) return 0;
-  sync_folder(folder);
-  return 1;
-}
-
 }  // namespace
 
 HANDLE OpenMutexA(DWORD /*desired_access*/, BOOL /*inherit_handle*/, const char* name) {
@@ -319,26 +171,9 @@ BOOL CloseHandle(HANDLE handle) {
 
 BOOL CopyFileA(const char* existing_file, const char* new_file, BOOL fail_if_exists) {
   if (existing_file == nullptr || new_file == nullptr || new_file[0] == '\0') return 0;
-  std::string folder_path, name;
-  split_path(new_file, folder_path, name);
-  const Fd source(::open(existing_file, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  const Fd folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!source.valid() || !folder.valid()) return 0;
-  return copy_into(source.get(), folder.get(), name, fail_if_exists != 0);
-}
-
-BOOL CopyFileBeneath(const char* source_folder, const char* source_path, const char* target_folder,
-                     const char* target_path, BOOL fail_if_exists) {
-  if (source_folder == nullptr || source_path == nullptr || target_folder == nullptr ||
-      target_path == nullptr)
-    return 0;
-  const Fd source_root(::open(source_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  const Fd target_root(::open(target_folder, O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!source_root.valid() || !target_root.valid()) return 0;
+  std::string folder, name;
+  split_path(new_file, folder, name);
   // Not blocking on open, so a named pipe in place of a file cannot hang.
-  const Fd source(OpenBeneath(source_root.get(), source_path, O_RDONLY | O_NONBLOCK));
-  std::string name;
-  const Fd folder(OpenParentBeneath(target_root.get(), target_path, name, true));
-  if (!source.valid() || !folder.valid()) return 0;
-  return copy_into(source.get(), folder.get(), name, fail_if_exists != 0);
+  const Fd source(::open(existing_file, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return source.valid() && CopyIntoFolder(source.get(), FolderRoot(folder), name, fail_if_exists != 0);
 }

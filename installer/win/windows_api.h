@@ -2,9 +2,10 @@
 // The few Windows calls the installer makes, on this platform.
 //  - Named mutex: an advisory lock on a file in the user's runtime folder; the
 //    lock dies with the process, and no other user can hold it.
-//  - CopyFileA: copies into a temporary file beside the target, then renames
-//    it over the target, so a failed copy leaves the old file whole. A
-//    read-only target (no write permission bit) is never replaced.
+//  - CopyFileA: the copy of paths/copy.h into the target's folder, opened as
+//    a root: the new file is written beside the target and renamed over it,
+//    so a failed copy leaves the old file whole. A read-only target (no write
+//    permission bit) is never replaced.
 
 #include <cstdint>
 
@@ -29,12 +30,7 @@ DWORD GetLastError();
 
 // Nonzero on success. With fail_if_exists false an existing target is
 // replaced; the target's folder must exist; the source's permission bits are
-// kept.
+// kept. A target that is a link is followed while it stays inside the
+// target's folder.
 BOOL CopyFileA(const char* existing_file, const char* new_file, BOOL fail_if_exists);
 
-// The same copy with each file named by a relative path beneath its folder
-// (see beneath.h): a symbolic link that leads outside either folder, or a
-// magic link, fails the copy, and so does a source that is no regular file.
-// A target that is a link inside the target folder is followed.
-BOOL CopyFileBeneath(const char* source_folder, const char* source_path, const char* target_folder,
-                     const char* target_path, BOOL fail_if_exists);

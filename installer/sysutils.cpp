@@ -1,6 +1,5 @@
 #include "sysutils.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -32,27 +31,9 @@ std::string TStrings::Text() const {
 
 namespace {
 
-bool Stat(const std::string& path, struct stat& info) {
-  return !path.empty() && path.find('\0') == std::string::npos && ::stat(path.c_str(), &info) == 0;
-}
-
 size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }
 
 }  // namespace
-
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return Stat(path, info) && S_ISREG(info.st_mode);
-}
-
-bool DirectoryExists(const std::string& path) {
-  struct stat info;
-  return Stat(path, info) && S_ISDIR(info.st_mode);
-}
-
-bool CreateDir(const std::string& path) {
-  return !path.empty() && path.find('\0') == std::string::npos && ::mkdir(path.c_str(), 0777) == 0;
-}
 
 std::string ExpandFileName(const std::string& path) {
   std::string full = path;

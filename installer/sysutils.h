@@ -1,8 +1,9 @@
 #pragma once
-// Strings, string lists, numbers and file names for the installer.
-// Texts are byte strings (UTF-8 on this platform), compared byte for byte.
-// Paths use '/' as separator; ExtractFilePath and ExtractFileName also split
-// at '\'.
+// Strings, string lists, numbers and file names for the installer, by text
+// alone (the file tests and steps work beneath a folder root: see
+// paths/folder_root.h). Texts are byte strings (UTF-8 on this platform),
+// compared byte for byte. Paths use '/' as separator; ExtractFilePath and
+// ExtractFileName also split at '\'.
 
 #include <cstddef>
 #include <stdexcept>
@@ -58,11 +59,6 @@ class TStringList : public TStrings {
   std::vector<std::string> lines_;
 };
 
-// True only for an existing regular file (a folder does not count).
-bool FileExists(const std::string& path);
-bool DirectoryExists(const std::string& path);
-// Creates one folder whose parent exists; true on success.
-bool CreateDir(const std::string& path);
 // The full path: relative to the current folder, "." and ".." components and
 // repeated separators resolved by text alone; a trailing '/' is kept.
 std::string ExpandFileName(const std::string& path);

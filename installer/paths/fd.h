@@ -8,7 +8,7 @@ class Fd {
   explicit Fd(int fd = -1) : fd_(fd) {}
   Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) reset(other.fd_), other.fd_ = -1;
+    if (this != &other) reset(other.release());
     return *this;
   }
   Fd(const Fd&) = delete;
