@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,22 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
     names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Everything beneath a folder by its relative path: a file's bytes, "-> " and
+// a link's target, "/" for a folder.
+inline std::map<std::string, std::string> tree_of(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+    const std::string path = std::filesystem::relative(e.path(), folder).string();
+    if (e.is_symlink())
+      tree[path] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      tree[path] = "/";
+    else
+      tree[path] = read_file(e.path().string());
+  }
+  return tree;
 }
 
 // While it lives, the process acts as an unprivileged user when it runs as

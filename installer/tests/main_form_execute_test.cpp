@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "test_support.h"
 
 using file_fixture::AsUnprivilegedUser;
+using file_fixture::FolderSwapper;
 using file_fixture::names_in;
 using file_fixture::read_file;
 using file_fixture::ScratchFolder;
+using file_fixture::tree_of;
 using file_fixture::write_file;
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -24,6 +27,21 @@ namespace {
 void SetList(FileList& list, int count, const Lines& names) {
   list.Count = count;
   for (size_t i = 0; i < names.size(); ++i) list.Names[i] = names[i];
+}
+
+// Runs the execution of `form` and returns the result window's lines as it
+// showed them; the user then closes it with its button.
+Lines ExecuteAndClose(TMainForm& form) {
+  Lines shown;
+  bool showing = false;
+  QTimer::singleShot(0, [&] {
+    showing = ResultForm->Showing();
+    shown = LinesOf(*ResultForm->ResultList->Lines);
+    ResultForm->BitBtn1->Click();
+  });
+  form.ExecuteBtnClick(&form);
+  EXPECT_TRUE(showing);
+  return shown;
 }
 
 // The package lies in root/package/, the product folder in root/site/product/,
@@ -50,20 +68,7 @@ class Execution : public ::testing::Test {
   std::string product() const { return root_.folder() + "site/product/"; }
   MainFormFields fields() { return MainFormFields{*form_}; }
 
-  // Runs the execution and returns the result window's lines as it showed
-  // them; the user then closes it with its button.
-  Lines Execute() {
-    Lines shown;
-    bool showing = false;
-    QTimer::singleShot(0, [&] {
-      showing = ResultForm->Showing();
-      shown = LinesOf(*ResultForm->ResultList->Lines);
-      ResultForm->BitBtn1->Click();
-    });
-    form_->ExecuteBtnClick(form_);
-    EXPECT_TRUE(showing);
-    return shown;
-  }
+  Lines Execute() { return ExecuteAndClose(*form_); }
 
   ScratchFolder root_;
   ScriptedDialogsScope dialogs_;
@@ -191,8 +196,9 @@ TEST_F(Execution, ReadOnlyTargetFolderFailsAndKeepsItsFiles) {
 }
 
 // Links in the package or the product folder: one that stays inside its
-// folder is followed, one that leads outside (or to /proc) fails its step and
-// nothing outside is read or written; the same for root and for a user.
+// folder, relative or absolute, is followed; one that leads outside (or to
+// /proc) fails its step and nothing outside is read or written; the same for
+// root and for a user.
 class ExecutionWithLinks : public Execution, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
@@ -217,9 +223,14 @@ TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
   fs::create_symlink("/proc/self/environ", package() + "env.dll");
   fs::create_symlink("real.dll", package() + "alias.dll");
   ASSERT_EQ(::mkfifo((package() + "fifo.dll").c_str(), 0666), 0);
-  SetList(fields().DirList(), 2, {"linkdir\\made", "inlink\\made"});
-  SetList(fields().NewList(), 6,
-          {"plug\\p.dll", "passwd.dll", "env.dll", "fifo.dll", "alias.dll", "inlink\\q.dll"});
+  // absolute links that stay inside their folder
+  write_file(package() + "absdir/r.dll", "r");
+  fs::create_symlink(product() + "bin", product() + "absdir");
+  fs::create_symlink(package() + "real.dll", package() + "abs.dll");
+  SetList(fields().DirList(), 3, {"linkdir\\made", "inlink\\made", "absdir\\made2"});
+  SetList(fields().NewList(), 8,
+          {"plug\\p.dll", "passwd.dll", "env.dll", "fifo.dll", "alias.dll", "inlink\\q.dll",
+           "absdir\\r.dll", "abs.dll"});
   SetList(fields().UpdList(), 2, {"cur.dll", "evil.dll"});
   Lines shown;
   {
@@ -229,16 +240,19 @@ TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
   }
   EXPECT_EQ(shown, (Lines{
                        "###  更新結果  ###",
-                       "ディレクトリ更新数 : 2",
+                       "ディレクトリ更新数 : 3",
                        "  ディレクトリ作成に失敗しました ( linkdir\\made )",
                        "  ディレクトリ作成に成功しました ( inlink\\made )",
-                       "新規ファイル　ファイル数 : 6",
+                       "  ディレクトリ作成に成功しました ( absdir\\made2 )",
+                       "新規ファイル　ファイル数 : 8",
                        "  コピーに失敗しました ( p.dll )",
                        "  コピーに失敗しました ( passwd.dll )",
                        "  コピーに失敗しました ( env.dll )",
                        "  コピーに失敗しました ( fifo.dll )",  // no regular file
                        "  コピーに成功しました ( alias.dll )",
                        "  コピーに成功しました ( q.dll )",
+                       "  コピーに成功しました ( r.dll )",
+                       "  コピーに成功しました ( abs.dll )",
                        "入替ファイル　ファイル数 : 2",
                        "  コピーに成功しました ( cur.dll )",
                        "  コピーに失敗しました ( evil.dll )",
@@ -248,16 +262,85 @@ TEST_P(ExecutionWithLinks, NothingOutsideTheFoldersIsReadOrWritten) {
   EXPECT_EQ(fields().FailCount(), 6);
   EXPECT_EQ(names_in(outside), Lines{"secret"});
   EXPECT_EQ(read_file(outside + "/secret"), "outside");
-  EXPECT_EQ(names_in(product()),
-            (Lines{"alias.dll", "bin", "cur.dll", "evil.dll", "inlink", "linkdir", "plug"}));
-  EXPECT_EQ(names_in(product() + "bin"), (Lines{"cur.dll", "made", "q.dll"}));
+  EXPECT_EQ(names_in(product()), (Lines{"abs.dll", "absdir", "alias.dll", "bin", "cur.dll",
+                                        "evil.dll", "inlink", "linkdir", "plug"}));
+  EXPECT_EQ(names_in(product() + "bin"), (Lines{"cur.dll", "made", "made2", "q.dll", "r.dll"}));
   EXPECT_EQ(read_file(product() + "alias.dll"), "real");
+  EXPECT_EQ(read_file(product() + "abs.dll"), "real");
+  EXPECT_EQ(read_file(product() + "bin/r.dll"), "r");
   EXPECT_EQ(read_file(product() + "bin/cur.dll"), "cur new");
   EXPECT_TRUE(fs::is_symlink(product() + "cur.dll"));
 }
 
 INSTANTIATE_TEST_SUITE_P(RootAndUser, ExecutionWithLinks, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "AsUser" : "AsRoot"; });
+
+// Someone who may write beside the package and the product folder exchanges
+// each with a link to a folder elsewhere, again and again, from just after
+// the pick to the end of the execution: every whole update still checks,
+// reads and writes the two folders as they were opened, and nothing elsewhere
+// changes.
+TEST(SwappedFolders, WholeUpdatesStayInTheFoldersOpenedFirst) {
+  ScratchFolder root;
+  const std::string package = root.at("package");
+  const std::string product = root.at("product");
+  for (const std::string name : {"package", "package_elsewhere"}) {
+    write_file(root.at(name + "/zr_upd.ini"),
+               "ZR_OSTYPE 1\nZR_VERSION 11.0\nZR_REVISION 5\nZR_EDITION 1\nZR_DIR 1\nmade\n"
+               "ZR_NEW 1\nmade\\n.dll\nZR_UPD 1\nbin\\u.dll\n");
+    write_file(root.at(name + "/made/n.dll"), "n from " + name);
+    write_file(root.at(name + "/bin/u.dll"), "u from " + name);
+  }
+  for (const std::string name : {"product", "product_elsewhere"}) {
+    write_file(root.at(name + "/version"), "VELDRIMANO KOSTEV for orvanix\nversion11.0 (rev.003)\n");
+    write_file(root.at(name + "/bin/pc11/korvo.exe"), "");
+    write_file(root.at(name + "/bin/u.dll"), "u of " + name);
+  }
+  fs::create_symlink(root.at("package_elsewhere"), root.at("package_swap"));
+  fs::create_symlink(root.at("product_elsewhere"), root.at("product_swap"));
+  const auto elsewhere = tree_of(root.at("package_elsewhere"));
+  const auto product_elsewhere = tree_of(root.at("product_elsewhere"));
+
+  ScriptedDialogsScope dialogs;
+  ResultForm = new TResultForm(Application);
+  for (int round = 0; round < 20; ++round) {
+    fs::remove_all(product + "/made");
+    write_file(product + "/bin/u.dll", "u of product");
+    std::unique_ptr<TMainForm> form(CreateMainFormIn(package + "/"));
+    form->Show();
+    dialogs->folders.push_back(product);
+    form->InBtn->Click();
+    ASSERT_TRUE(form->ExecuteBtn->Enabled);
+    Lines checks, shown;
+    {
+      FolderSwapper swapper({{package, root.at("package_swap")}, {product, root.at("product_swap")}});
+      form->FormShow(form.get());
+      checks = LinesOf(*form->CheckList->Lines);
+      shown = ExecuteAndClose(*form);
+    }
+    EXPECT_EQ(checks.at(5), "更新ファイル群 :  ⇒ ＯＫ") << round;
+    EXPECT_EQ(shown, (Lines{
+                         "###  更新結果  ###",
+                         "ディレクトリ更新数 : 1",
+                         "  ディレクトリ作成に成功しました ( made )",
+                         "新規ファイル　ファイル数 : 1",
+                         "  コピーに成功しました ( n.dll )",
+                         "入替ファイル　ファイル数 : 1",
+                         "  コピーに成功しました ( u.dll )",
+                         "",
+                         "更新に成功しました",
+                     }))
+        << round;
+    EXPECT_EQ(read_file(product + "/made/n.dll"), "n from package") << round;
+    EXPECT_EQ(read_file(product + "/bin/u.dll"), "u from package") << round;
+  }
+  delete ResultForm;
+  ResultForm = nullptr;
+  EXPECT_EQ(tree_of(root.at("package_elsewhere")), elsewhere);
+  EXPECT_EQ(tree_of(root.at("product_elsewhere")), product_elsewhere);
+  EXPECT_TRUE(dialogs->messages.empty());
+  EXPECT_TRUE(dialogs->exceptions.empty());
+}
 
 TEST_F(Execution, EndsWithTheLogsReleasedAndTheMainWindowClosed) {
   write_file(package() + "new/a.dll", "a");

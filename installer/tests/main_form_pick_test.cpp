@@ -277,8 +277,8 @@ TEST_F(FolderPick, ProbesFollowTheUpdateEdition) {
 }
 
 // The version file, the probes and the package test are looked up beneath the
-// picked folder: a link that stays inside is followed, one that leads outside
-// is not, so nothing outside the folder is read.
+// picked folder: a link that stays inside, relative or absolute, is followed;
+// one that leads outside is not, so nothing outside the folder is read.
 TEST_F(FolderPick, LinksLeadingOutsideThePickedFolderAreNotFollowed) {
   StartUpdate(1);
   Folder("outside", {{"version", kVersion11Rev3}, {"korvo.exe", ""}, {"brisolk.exe", ""}});
@@ -314,8 +314,32 @@ TEST_F(FolderPick, LinksLeadingOutsideThePickedFolderAreNotFollowed) {
        0},
       {"a probe inside", product("e", {{"bin/pc11/korvo.exe", "../../version"}}), {}, 1},
       {"an installer outside", product("f", {{"brisolk.exe", "../outside/brisolk.exe"}}), {}, 0},
+      // absolute links to places inside the picked folder are followed
+      {"a version file by an absolute link inside",
+       product("g", {{"version", root_.at("g/version.real")}}),
+       {},
+       0},
+      {"a probe by an absolute link inside",
+       product("h", {{"bin/pc11/korvo.exe", root_.at("h/version")}}),
+       {},
+       1},
+      {"a program folder by an absolute link inside",
+       product("i", {{"bin/pc11_64", root_.at("i/real64")}}),
+       {},
+       2},
+      {"an installer by an absolute link inside",
+       product("j", {{"brisolk.exe", root_.at("j/version")}}),
+       {kPackageRefusal},
+       0},
+      {"a version file by an absolute link out and back in",
+       product("k", {{"version", root_.at("k/../k/version.real")}}),
+       {kNotAnInstallation},
+       0},
   };
   write_file(root_.at("c/version.real"), kVersion11Rev3);
+  write_file(root_.at("g/version.real"), kVersion11Rev3);
+  write_file(root_.at("i/real64/korvo.exe"), "");
+  write_file(root_.at("k/version.real"), kVersion11Rev3);
   for (const Case& c : cases) {
     dialogs_->messages.clear();
     MainFormFields{*form_}.InstOsType() = -1;

@@ -282,9 +282,13 @@ TEST_F(MainFormTest, SummaryLinesFollowTheFields) {
        "（デフォルト場所 - 不明）"},
   };
   for (const Case& c : cases) {
-    f.UpdOsType() = c.os, f.UpdEdition() = c.edition, f.UpdRevision() = c.revision,
+    f.UpdOsType() = c.os;
+    f.UpdEdition() = c.edition;
+    f.UpdRevision() = c.revision;
     f.UpdVersion() = c.version;
-    f.DirList().Count = c.dirs, f.NewList().Count = c.news, f.UpdList().Count = c.upds;
+    f.DirList().Count = c.dirs;
+    f.NewList().Count = c.news;
+    f.UpdList().Count = c.upds;
     form.FormShow(&form);
     Lines lines = LinesOf(*form.UpdateList->Lines);
     ASSERT_EQ(lines.size(), 8u);
@@ -308,7 +312,8 @@ TEST_F(MainFormTest, OperatingSystemCheck) {
       {1, 0, "ＯＳタイプ : UNKNOWN ⇒ 不適合"},
   };
   for (const auto& c : cases) {
-    Fields().UpdOsType() = c.upd, Fields().InstOsType() = c.inst;
+    Fields().UpdOsType() = c.upd;
+    Fields().InstOsType() = c.inst;
     const Lines lines = Checks();
     EXPECT_EQ(lines[1], c.line);
     EXPECT_EQ(lines[9], c.upd == c.inst && c.inst >= 1 && c.inst <= 2 ? kInviting : kRefusing)
@@ -328,7 +333,8 @@ TEST_F(MainFormTest, VersionCheck) {
       {"", "", "バージョン :  ⇒ 不適合"},  // an empty update version never passes
   };
   for (const auto& c : cases) {
-    Fields().UpdVersion() = c.upd, Fields().InstVersion() = c.inst;
+    Fields().UpdVersion() = c.upd;
+    Fields().InstVersion() = c.inst;
     EXPECT_EQ(Checks()[2], c.line);
   }
 }
@@ -352,7 +358,8 @@ TEST_F(MainFormTest, EditionCheck) {
       {1, 0, "エディション : UNKNOWN ⇒ 不適合"},
   };
   for (const auto& c : cases) {
-    Fields().UpdEdition() = c.upd, Fields().InstEdition() = c.inst;
+    Fields().UpdEdition() = c.upd;
+    Fields().InstEdition() = c.inst;
     EXPECT_EQ(Checks()[3], c.line);
   }
 }
@@ -374,7 +381,8 @@ TEST_F(MainFormTest, RevisionCheck) {
       {1234, 999, "現在リビジョン : (rev.999) ⇒ ＯＫ", true},
   };
   for (const auto& c : cases) {
-    Fields().UpdRevision() = c.upd, Fields().InstRevision() = c.inst;
+    Fields().UpdRevision() = c.upd;
+    Fields().InstRevision() = c.inst;
     const Lines lines = Checks();
     EXPECT_EQ(lines[4], c.line);
     EXPECT_EQ(lines[9], c.passes ? kInviting : kRefusing) << c.line;
@@ -388,14 +396,17 @@ TEST_F(MainFormTest, FilePresenceCheck) {
   write_file(package_.at("lib/only_a_folder"), "");
   write_file(package_.at("only_in_package.dll"), "");
   write_file(install_.at("only_installed.dll"), "");
-  write_file(package_.at("sub/x.dll"), ""), write_file(install_.at("sub/x.dll"), "");
+  write_file(package_.at("sub/x.dll"), "");
+  write_file(install_.at("sub/x.dll"), "");
   // a file outside both folders that ".." would reach from either
   const std::string outside =
       package_.path().parent_path().string() + "/" + install_.path().filename().string() + "_x";
   write_file(outside, "");
-  // links in both folders: one that stays inside, one that leads outside
+  // links in both folders: a relative and an absolute one that stay inside,
+  // one that leads outside
   for (const ScratchFolder* folder : {&package_, &install_}) {
     std::filesystem::create_symlink("bin/korvo.exe", folder->at("inside.dll"));
+    std::filesystem::create_symlink(folder->at("bin"), folder->at("absolute_bin"));
     std::filesystem::create_symlink(outside, folder->at("outside.dll"));
   }
 
@@ -418,6 +429,7 @@ TEST_F(MainFormTest, FilePresenceCheck) {
       {{package_.folder() + "bin/korvo.exe"}, 1, false},  // absolute
       {{""}, 1, false},                                   // the folders themselves
       {{"inside.dll"}, 1, true},
+      {{"absolute_bin\\korvo.exe"}, 1, true},  // an absolute link to a place inside
       {{"outside.dll"}, 1, false},
   };
   for (const auto& c : cases) {
