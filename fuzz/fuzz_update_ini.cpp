@@ -111,8 +111,9 @@ void check_lookups(const std::string& entry) {
     fuzz::require(!name.empty() && name != "." && name != ".." && name.find('/') == name.npos,
                   "an entry's last name is one name in its folder");
     struct stat st {};
-    fuzz::require(!follow_last || ::fstatat(folder.get(), name.c_str(), &st,
-                                            AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode),
+    fuzz::require(!follow_last ||
+                      ::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+                      !S_ISLNK(st.st_mode),
                   "a copy's last name is no link");
   }
 }

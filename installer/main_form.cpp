@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {

@@ -292,7 +292,8 @@ TEST(SwappedFolders, WholeUpdatesStayInTheFoldersOpenedFirst) {
     write_file(root.at(name + "/bin/u.dll"), "u from " + name);
   }
   for (const std::string name : {"product", "product_elsewhere"}) {
-    write_file(root.at(name + "/version"), "VELDRIMANO KOSTEV for orvanix\nversion11.0 (rev.003)\n");
+    write_file(root.at(name + "/version"),
+               "VELDRIMANO KOSTEV for orvanix\nversion11.0 (rev.003)\n");
     write_file(root.at(name + "/bin/pc11/korvo.exe"), "");
     write_file(root.at(name + "/bin/u.dll"), "u of " + name);
   }
@@ -313,7 +314,8 @@ TEST(SwappedFolders, WholeUpdatesStayInTheFoldersOpenedFirst) {
     ASSERT_TRUE(form->ExecuteBtn->Enabled);
     Lines checks, shown;
     {
-      FolderSwapper swapper({{package, root.at("package_swap")}, {product, root.at("product_swap")}});
+      FolderSwapper swapper(
+          {{package, root.at("package_swap")}, {product, root.at("product_swap")}});
       form->FormShow(form.get());
       checks = LinesOf(*form->CheckList->Lines);
       shown = ExecuteAndClose(*form);

@@ -105,7 +105,7 @@ TEST(FolderRoot, FileAndFolderTestsAndCreation) {
 
   EXPECT_TRUE(CreateDir(root, "new"));
   EXPECT_TRUE(DirectoryExists(root, "new"));
-  EXPECT_FALSE(CreateDir(root, "new"));  // exists already
+  EXPECT_FALSE(CreateDir(root, "new"));   // exists already
   EXPECT_FALSE(CreateDir(root, "a\\b"));  // one level only
   EXPECT_FALSE(DirectoryExists(root, "a"));
   EXPECT_TRUE(CreateDir(root, "new\\sub"));
@@ -359,8 +359,8 @@ TEST_F(Beneath, CopiesTestsAndFoldersStayInside) {
   EXPECT_FALSE(DirectoryExists(root_, "out_dir"));
   EXPECT_TRUE(CreateDir(root_, "to_dir\\made"));
   EXPECT_TRUE(CreateDir(root_, "absolute_dir\\made2"));
-  EXPECT_EQ(names_in(dir_.at("root/dir")), (Names{"absolute_chain", "escape", "inner", "made",
-                                                  "made2", "sub", "up"}));
+  EXPECT_EQ(names_in(dir_.at("root/dir")),
+            (Names{"absolute_chain", "escape", "inner", "made", "made2", "sub", "up"}));
   EXPECT_FALSE(CreateDir(root_, "out_dir\\made"));
   EXPECT_FALSE(CreateDir(root_, "dangling"));  // a link is not made into a folder
   EXPECT_EQ(names_in(dir_.at("outside")), Names{"secret"});
@@ -447,8 +447,8 @@ TEST(SwappedFolders, CopiesStayInTheFoldersOpenedFirst) {
   constexpr int kRounds = 500;
   int failed = 0;
   {
-    FolderSwapper swapper({{dir.at("package"), dir.at("package_swap")},
-                           {dir.at("product"), dir.at("product_swap")}});
+    FolderSwapper swapper(
+        {{dir.at("package"), dir.at("package_swap")}, {dir.at("product"), dir.at("product_swap")}});
     for (int i = 0; i < kRounds; ++i) {
       if (!CopyFile(package, product, i % 2 == 0 ? "bin\\a.dll" : "abs\\a.dll")) ++failed;
       if (!FileExists(product, "abs\\a.dll") || !FileExists(package, "abs\\a.dll")) ++failed;

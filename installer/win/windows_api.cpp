@@ -175,5 +175,6 @@ BOOL CopyFileA(const char* existing_file, const char* new_file, BOOL fail_if_exi
   split_path(new_file, folder, name);
   // Not blocking on open, so a named pipe in place of a file cannot hang.
   const Fd source(::open(existing_file, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  return source.valid() && CopyIntoFolder(source.get(), FolderRoot(folder), name, fail_if_exists != 0);
+  return source.valid() &&
+         CopyIntoFolder(source.get(), FolderRoot(folder), name, fail_if_exists != 0);
 }

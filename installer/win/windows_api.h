@@ -33,4 +33,3 @@ DWORD GetLastError();
 // kept. A target that is a link is followed while it stays inside the
 // target's folder.
 BOOL CopyFileA(const char* existing_file, const char* new_file, BOOL fail_if_exists);
-
