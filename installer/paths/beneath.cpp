@@ -117,6 +117,8 @@ std::optional<std::string> InsideRoot(const FolderRoot& root, const std::string&
     if (!path.empty()) path += '/';
     path += part;
   }
+  // "/opt/product/a.dll/" names a folder: a file there is not found.
+  if (!path.empty() && (rest.back().empty() || rest.back() == ".")) path += '/';
   return path;
 }
 

@@ -35,7 +35,8 @@ int OpenParentBeneath(const FolderRoot& root, const std::string& path, std::stri
 
 // The path beneath the root that the absolute link text `text` names, judged
 // by its text against the root's real path: "/opt/product/bin//./a.dll"
-// beneath "/opt/product" is "bin/a.dll", "/opt/product" itself "". Nothing
+// beneath "/opt/product" is "bin/a.dll", "/opt/product/bin/" is "bin/",
+// "/opt/product" itself "". Nothing
 // for a text elsewhere ("/opt/productx/a", "/opt/../opt/product/a") or a
 // relative one. What follows the real path is resolved beneath the root like
 // any path, so "/opt/product/../x" names "../x" and fails there.

@@ -143,6 +143,7 @@ class Beneath : public ::testing::Test {
         {"root/absolute_dir", root + "/dir"},
         {"root/absolute_root", root},
         {"root/absolute_dots", root + "//./dir/../file"},
+        {"root/absolute_slash", root + "/file/"},  // a file named as a folder
         {"root/dir/absolute_chain", root + "/to_dir/up"},
         {"root/absolute_up", root + "/../outside/secret"},
         {"root/absolute_twin", dir_.at("root_twin/file")},
@@ -203,6 +204,7 @@ TEST_F(Beneath, LinksAreFollowedOnlyWhileTheyStayInside) {
       {"absolute_root/file", "file"},
       {"absolute_root", "(not a file)"},
       {"absolute_dots", "file"},
+      {"absolute_slash", "-"},
       {"dir/absolute_chain", "file"},
       {"absolute_up", "-"},
       {"absolute_twin", "-"},
@@ -264,6 +266,8 @@ TEST_F(Beneath, AbsoluteLinkTextsInsideTheRoot) {
       {root + "/bin//./a.dll", "bin/a.dll"},
       {root, ""},
       {root + "/", ""},
+      {root + "/dir/", "dir/"},
+      {root + "/dir/.", "dir/"},
       {"/" + root + "/a", "a"},
       {scratch + "/./root/a", "a"},
       {root + "/../x", "../x"},  // resolved beneath the root, where it fails
