@@ -12,9 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <string>
 #include <thread>
-#include <vector>
+
+#include "worker_thread.h"
 
 namespace {
 
@@ -192,9 +194,14 @@ bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, 
   struct Worker {
     Buffer buffers[2];
     std::condition_variable room;  // the worker waits here for a free buffer
-    std::thread thread;
+    WorkerThread thread;
   };
-  std::vector<Worker> team(static_cast<std::size_t>(workers));
+  // All that the workers use is allocated here, on this thread, so that the
+  // worker threads allocate nothing.
+  const std::unique_ptr<Worker[]> team_block(new (std::nothrow)
+                                                 Worker[static_cast<std::size_t>(workers)]);
+  if (!team_block) return false;
+  const std::span<Worker> team(team_block.get(), static_cast<std::size_t>(workers));
   for (Worker& w : team)
     for (Buffer& b : w.buffers) {
       b.data.reset(new (std::nothrow) char[static_cast<std::size_t>(per_chunk) * slot]);
@@ -234,17 +241,26 @@ bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, 
     }
     for (Worker& w : team) {
       w.room.notify_one();
-      if (w.thread.joinable()) w.thread.join();
+      w.thread.join();
     }
   };
-  try {
-    for (int32_t w = 0; w < workers; ++w)
-      team[static_cast<std::size_t>(w)].thread = std::thread(work, w);
-  } catch (const std::system_error&) {
-    // A worker without its thread would never format its chunks: the card
-    // is written serially instead.
-    stop_and_join();
-    return false;
+  // What worker w's thread runs: work(w).
+  using Work = decltype(work);
+  struct Job {
+    const Work* run = nullptr;
+    int32_t w = 0;
+    void operator()() const { (*run)(w); }
+  };
+  const std::unique_ptr<Job[]> jobs(new (std::nothrow) Job[static_cast<std::size_t>(workers)]);
+  if (!jobs) return false;
+  for (int32_t w = 0; w < workers; ++w) {
+    jobs[w] = {&work, w};
+    if (!team[static_cast<std::size_t>(w)].thread.start(jobs[w])) {
+      // A worker without its thread would never format its chunks: the card
+      // is written serially instead.
+      stop_and_join();
+      return false;
+    }
   }
   started = true;
 

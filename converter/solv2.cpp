@@ -11,10 +11,8 @@
 // model.
 
 #include <bit>
-#include <exception>
 #include <memory>
 #include <new>
-#include <thread>
 
 #include "cards.h"
 #include "deck_channel.h"
@@ -22,6 +20,7 @@
 #include "log.h"
 #include "solv.h"
 #include "surface.h"
+#include "worker_thread.h"
 
 namespace {
 
@@ -178,8 +177,14 @@ bool has_pressure_group(const BinpModel& m) {
 // The boundary faces of all solids, rubber solids included, searched for on
 // a worker thread from start() on. The search reads only nNodes, nSolid and
 // solidConn, which nothing writes while it runs, and its own outputs; the
-// deck writer waits for it before it reads those or frees solidConn. When no
-// thread can be had, the search runs on the caller's thread in finish().
+// deck writer waits for it before it reads those or frees solidConn.
+//
+// Beside the writer the search has less memory than after stage 3, when the
+// arrays of stages 1 to 3 are freed. So a search that found no memory on its
+// thread (with no selection that is its only failure), or that got no thread,
+// is made on the caller's thread in finish(), after the thread has ended and
+// given back all it held: the run then fails for memory only where a run on
+// one thread fails too.
 class BoundarySearch {
  public:
   BoundarySearch() = default;
@@ -192,22 +197,15 @@ class BoundarySearch {
     element_count_ = m.nSolid;
     conn_ = m.solidConn.get();
     // On one thread (one core, or asked for) finish() searches in place.
-    if (deck_workers() <= 1) return;
-    try {
-      worker_ = std::thread([this] { search(); });
-    } catch (const std::exception&) {
-      // no thread: finish() searches
-    }
+    if (deck_workers() > 1) worker_.start(job_);
   }
 
-  void wait() {
-    if (worker_.joinable()) worker_.join();
-  }
+  void wait() { worker_.join(); }
 
   // The search's result (1, or -1 with no faces), the faces handed over.
   int32_t finish(BoundaryFaces& faces) {
     wait();
-    if (!searched_) search();
+    if (result_ != 1) search();
     faces.count = count_;
     faces.elements = std::move(elements_);
     faces.nodes = std::move(nodes_);
@@ -218,16 +216,20 @@ class BoundarySearch {
   void search() {
     result_ =
         extract_surface(node_count_, element_count_, conn_, nullptr, &count_, &elements_, &nodes_);
-    searched_ = true;
   }
+
+  struct Job {
+    BoundarySearch* search;
+    void operator()() const { search->search(); }
+  };
 
   int32_t node_count_ = 0, element_count_ = 0;
   const int32_t* conn_ = nullptr;
-  std::thread worker_;
-  bool searched_ = false;
-  int32_t result_ = -1;
+  int32_t result_ = -1;  // -1 until a search has found the faces
   int32_t count_ = 0;
   std::unique_ptr<int32_t[]> elements_, nodes_;
+  Job job_{this};
+  WorkerThread worker_;  // last: it ends before what the search writes goes
 };
 
 // What the V2 deck never prints: the V1 gap arrays, the stored gap values,

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
+#include <limits>
 #include <string>
+#include <vector>
 
+#include "block_model.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
 #include "model_file_builder.h"
@@ -15,6 +20,7 @@ using test_support::deck_of;
 using test_support::expect_same_text;
 using test_support::log_of;
 using test_support::read_file;
+using test_support::run_with_address_space;
 using test_support::run_zandrel;
 using test_support::ScratchDir;
 using test_support::small_v1_model;
@@ -93,4 +99,65 @@ TEST(DeckEndToEnd, FailingWriterIsNamedInTheLog) {
             run_log_start("\n SOLVER-TYPE = V1\n") +
                 log_of({"\n### ERROR!! ###\nOT-NAME(no/such/folder/v1.INP) is Open-Error !\n",
                         "\n### ERROR!! ###\n FUNC [write_solv1] failed\n"}));
+}
+
+// AddressSanitizer reserves terabytes of address space for its shadow memory,
+// so no program of such a build runs under an address-space limit.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kShadowMemory = true;
+#elif defined(__has_feature)
+constexpr bool kShadowMemory = __has_feature(address_sanitizer);
+#else
+constexpr bool kShadowMemory = false;
+#endif
+
+// Worker threads add their buffers and small stacks, and where a thread or its
+// memory cannot be had its work runs on the calling thread: at every
+// address-space limit at which a model converts on one thread, it converts
+// with four workers too, to the same deck. The block is large enough that its
+// cards cross several chunks and the boundary search gets a thread of its own.
+// The limits go up 1 MiB at a time from the least one at which one thread
+// converts it, over more than five default thread stacks would take: where
+// the room left is enough for a worker's stack, or for the search beside the
+// writer, but then not for the rest of the run, some step shows it.
+TEST(DeckEndToEnd, WorkersConvertWhereverOneThreadDoes) {
+  if (kShadowMemory) GTEST_SKIP() << "AddressSanitizer build: no address-space limit can hold it";
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  for (const int32_t generation : {1, 2}) {
+    SCOPED_TRACE("V" + std::to_string(generation));
+    ScratchDir dir;
+    BlockOptions block;
+    block.nx = block.ny = block.nz = 16;
+    block.generation = generation;
+    write_file(dir.file("m.BINP"), build_binp(block_model(block)));
+    const auto deck_with = [&](int workers, std::size_t address_space) {
+      std::filesystem::remove(dir.file("m.INP"));
+      const int status = run_with_address_space(
+          ZANDREL_WORKERS_EXE, {std::to_string(workers), "m.BINP", "m.INP", "m.log"}, dir.path(),
+          address_space);
+      return status == 0 ? read_file(dir.file("m.INP")) : "status " + std::to_string(status);
+    };
+    const std::string reference = deck_with(1, std::numeric_limits<std::size_t>::max());
+    ASSERT_TRUE(reference.ends_with("END  \r\n"));
+
+    // The least limit at which one thread converts the model, to 64 KiB.
+    std::size_t fails = 1 * kMiB, converts = 1024 * kMiB;
+    ASSERT_EQ(deck_with(1, converts), reference);
+    ASSERT_NE(deck_with(1, fails), reference);
+    while (converts - fails > 64 * 1024) {
+      const std::size_t middle = (fails + converts) / 2;
+      (deck_with(1, middle) == reference ? converts : fails) = middle;
+    }
+
+    std::vector<std::size_t> failed;  // MiB above the one-thread need
+    for (std::size_t above = 0; above <= 40; ++above) {
+      const std::size_t limit = converts + above * kMiB;
+      if (deck_with(4, limit) != reference && deck_with(1, limit) == reference)
+        failed.push_back(above);
+    }
+    std::string list;
+    for (const std::size_t above : failed) list += " +" + std::to_string(above);
+    EXPECT_TRUE(failed.empty()) << "one thread needs " << converts / 1024
+                                << " KiB; four workers fail at (MiB above):" << list;
+  }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -25,11 +26,15 @@
 // Array allocations made off the test's own thread (by the V2 deck writer's
 // boundary search) can be made to fail: while `g_fail_countdown` is 0 or
 // more, it counts down at each such nothrow allocation, and that allocation
-// fails when it reaches zero. The test thread sets it only while no search
-// runs. All array forms go to malloc and free so that they stay paired.
+// fails when it reaches zero; with `g_memory_comes_back` false, every nothrow
+// array allocation on any thread fails from then on. The test thread sets
+// them only while no search runs. All array forms go to malloc and free so
+// that they stay paired.
 namespace {
 const std::thread::id g_test_thread = std::this_thread::get_id();
-long g_fail_countdown = -1;
+std::atomic<long> g_fail_countdown{-1};
+std::atomic<bool> g_memory_comes_back{true};
+std::atomic<bool> g_memory_gone{false};
 }  // namespace
 
 void* operator new[](std::size_t size) {
@@ -37,9 +42,12 @@ void* operator new[](std::size_t size) {
   throw std::bad_alloc();
 }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (g_memory_gone) return nullptr;
   if (std::this_thread::get_id() != g_test_thread && g_fail_countdown >= 0 &&
-      g_fail_countdown-- == 0)
+      g_fail_countdown-- == 0) {
+    g_memory_gone = !g_memory_comes_back;
     return nullptr;
+  }
   return std::malloc(size ? size : 1);
 }
 void operator delete[](void* p) noexcept { std::free(p); }
@@ -399,30 +407,41 @@ TEST(DeckEdges, WriteFailureAtEveryRecord) {
   }
 }
 
-// The boundary search runs beside stages 1 to 3; each of its allocations,
-// made to fail in turn, ends the run where a failed search always has: after
-// "WRITE 3 COMPLETE", with stages 1 to 3 in the deck and nothing leaked (the
-// sanitizer build checks leaks).
+// The boundary search runs beside stages 1 to 3, and each of its allocations
+// is made to fail in turn. When the memory comes back, the search is made
+// again on the writer's thread after stage 3 and the deck is whole. When it
+// does not, the run ends where a failed search always has: after "WRITE 3
+// COMPLETE", with stages 1 to 3 in the deck and nothing leaked (the sanitizer
+// build checks leaks).
 TEST(DeckEdges, BoundarySearchWithoutMemory) {
   const test_support::ThreadingScope threading({2, 0});  // the search on a thread of its own
   const Records stages123 = before(small_v2_records(), "KUKAN");
-  long k = 0;
-  for (;; ++k) {
-    g_fail_countdown = k;
-    const Conversion c = convert(small_v2_model());
-    const bool failed_one = g_fail_countdown < 0;
-    g_fail_countdown = -1;
-    if (!failed_one) {
-      EXPECT_EQ(c.result, 1);
-      EXPECT_EQ(c.log, kV2Success);
-      break;
+  for (const bool comes_back : {true, false}) {
+    SCOPED_TRACE(comes_back ? "memory comes back" : "memory does not come back");
+    long k = 0;
+    for (;; ++k) {
+      g_memory_comes_back = comes_back;
+      g_fail_countdown = k;
+      const Conversion c = convert(small_v2_model());
+      const bool failed_one = g_fail_countdown < 0;
+      g_fail_countdown = -1;
+      g_memory_gone = false;
+      if (!failed_one || comes_back) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(c.result, 1);
+        EXPECT_EQ(c.deck, deck_of(small_v2_records()));
+        EXPECT_EQ(c.log, kV2Success);
+        if (!failed_one) break;
+        continue;
+      }
+      SCOPED_TRACE(k);
+      EXPECT_EQ(c.result, -1);
+      EXPECT_EQ(c.deck, deck_of(stages123));
+      EXPECT_EQ(c.log,
+                v2_log_through_stage(3) + log_of({"\n### ERROR!! Extract Surface Error !\n"}));
     }
-    SCOPED_TRACE(k);
-    EXPECT_EQ(c.result, -1);
-    EXPECT_EQ(c.deck, deck_of(stages123));
-    EXPECT_EQ(c.log, v2_log_through_stage(3) + log_of({"\n### ERROR!! Extract Surface Error !\n"}));
+    EXPECT_GE(k, 4);  // the working arrays and the two results
   }
-  EXPECT_GE(k, 4);  // the working arrays and the two results
 }
 
 // A deck whose buffered records cannot reach the disk is not reported as

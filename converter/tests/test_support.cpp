@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +67,30 @@ RunResult run_zandrel(const std::vector<std::string>& args, const std::filesyste
   r.stderr_text = read_file(err);
   std::filesystem::remove(err);
   return r;
+}
+
+int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& cwd, std::size_t address_space) {
+  // Everything the child needs is made before the fork: between fork and exec
+  // it only makes system calls.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string dir = cwd.string();
+  const rlimit limit{address_space, address_space};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
+        ::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+      ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int raw = 0;
+  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return 1000;
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000;
 }
 
 std::vector<std::string> owned_arrays(const BinpModel& m) {

@@ -2,6 +2,7 @@
 // Helpers shared by the converter tests: scratch folders, whole files, and
 // runs of the real zandrel program.
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +35,12 @@ struct RunResult {
 
 // Runs zandrel with `args` in the folder `cwd`.
 RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+
+// Runs `program` with `args` in the folder `cwd`, its address space limited
+// to `address_space` bytes (its own RLIMIT_AS), with no input and its output
+// thrown away. Returns its exit status 0..255, or 1000 when it did not exit.
+int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& cwd, std::size_t address_space);
 
 // Names of the arrays the record still owns; empty after release_model. (The
 // arrays of groups, tables and bodies go with their slot arrays.)
