@@ -16,11 +16,12 @@
 #include <string_view>
 #include <type_traits>
 
+#include "card_layout_notation.h"
 #include "float_digits.h"
 
 namespace card_fields {
 
-inline constexpr int32_t kMaxWidth = 255;  // widest field the notation accepts
+using layout_notation::kMaxWidth;  // the widest field a layout holds
 
 inline void fill_stars(char* dst, int32_t w) { std::memset(dst, '*', static_cast<std::size_t>(w)); }
 

@@ -12,15 +12,19 @@
 // A 1PE15.8 may drop its comma; blanks between items are ignored; a doubled
 // quote inside a literal is one quote.
 //
-// Parsing is in card_layout_parse.cpp, writing in card_layout_write.cpp (its
-// I and E fields by card_fields.h, which the compiled layouts of
-// compiled_layout.h share), reading in card_layout_read.cpp.
+// The notation is parsed by card_layout_notation.h, the one parser that the
+// compiled layouts of compiled_layout.h share, into a Layout in
+// card_layout_parse.cpp. Writing is in card_layout_write.cpp (its I and E
+// fields by card_fields.h, shared with the compiled layouts too), reading in
+// card_layout_read.cpp.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "card_layout_notation.h"
 
 // One value handed to a layout: int32, float32, float64 or a fixed text.
 struct CardValue {
@@ -73,17 +77,8 @@ class Layout {
   std::size_t field_count() const { return fields_; }
 
  private:
-  // A data field as writing and reading need it: its kind, its numbers from
-  // the notation and where it starts. Literals and TRn live only in the blank
-  // record; a 1P only in the `scaled` of the E fields after it.
-  struct Field {
-    enum class Kind : uint8_t { integer, exponent, fixed, alpha };
-    Kind kind;
-    bool scaled;         // exponent: a 1P stands before it in the layout
-    int32_t width;       // columns taken
-    int32_t digits;      // Iw.m: m; Ew.d and Fw.d: d; -1 where absent
-    std::size_t column;  // 0-based start in the record
-  };
+  // A data field: its kind, width, digits and column (card_layout_notation.h).
+  using Field = layout_notation::Field;
 
   // Aborts with a message naming the layout.
   [[noreturn]] void fault(std::string_view what) const;

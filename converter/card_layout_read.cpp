@@ -12,11 +12,11 @@
 #include <string>
 #include <system_error>
 
-#include "card_fields.h"
+#include "card_layout_notation.h"
 
 namespace {
 
-using card_fields::kMaxWidth;  // the widest field a layout holds
+using layout_notation::kMaxWidth;  // the widest field a layout holds
 
 bool is_blank(char c) { return c == ' '; }
 
