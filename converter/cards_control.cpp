@@ -19,11 +19,11 @@ const Layout& cntrl_v1_layout(int32_t mode) {
 }
 
 // CNTR3 prints the group cntr3Int1..3 before cntr3Int4..6.
-bool write_cntr3(const int32_t* cntr3Int4to6, const int32_t* cntr3Int1to3, const int32_t& cntr3Int7,
-                 const int32_t& cntr3Int8) {
+void write_cntr3(const int32_t* cntr3Int4to6, const int32_t* cntr3Int1to3, const int32_t& cntr3Int7,
+                 const int32_t& cntr3Int8, int32_t& failure_flag) {
   static const Layout cntr3("'CNTR3',TR5,3I5,3I5,2I5");
-  return deck_write(cntr3, cntr3Int1to3[0], cntr3Int1to3[1], cntr3Int1to3[2], cntr3Int4to6[0],
-                    cntr3Int4to6[1], cntr3Int4to6[2], cntr3Int7, cntr3Int8);
+  deck_write_card(failure_flag, cntr3, cntr3Int1to3[0], cntr3Int1to3[1], cntr3Int1to3[2],
+                  cntr3Int4to6[0], cntr3Int4to6[1], cntr3Int4to6[2], cntr3Int7, cntr3Int8);
 }
 
 }  // namespace
@@ -38,15 +38,13 @@ void write_card_cntrl1(const int32_t& cntrlMode, const int32_t& cntrlInt1,
                        const int32_t* cntr3Int1to3, const int32_t& cntr3Int7,
                        const int32_t& cntr3Int8, int32_t& failure_flag) {
   static const Layout cntr2("'CNTR2',F10.3,I5,2I3,I4");
-  failure_flag = 0;
-  if (!deck_write(cntrl_v1_layout(cntrlMode), cntrlInt1, cntrlInt2_plus1, cntrlReal1, cntrlReal1,
-                  cntrlReal2, cntrlInt3, cntrlInt4, cntrlInt5, cntrlInt6, cntrlInt7, cntrlReal3,
-                  cntrlReal4))
-    return deck_fail(failure_flag);
-  if (!deck_write(cntr2, cntr2Real1, cntr2Int1, cntr2Int2, cntr2Int3, cntr2Int4))
-    return deck_fail(failure_flag);
-  if (!write_cntr3(cntr3Int4to6, cntr3Int1to3, cntr3Int7, cntr3Int8))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntrl_v1_layout(cntrlMode), cntrlInt1, cntrlInt2_plus1, cntrlReal1,
+                  cntrlReal1, cntrlReal2, cntrlInt3, cntrlInt4, cntrlInt5, cntrlInt6, cntrlInt7,
+                  cntrlReal3, cntrlReal4);
+  if (failure_flag != 0) return;
+  deck_write_card(failure_flag, cntr2, cntr2Real1, cntr2Int1, cntr2Int2, cntr2Int3, cntr2Int4);
+  if (failure_flag != 0) return;
+  write_cntr3(cntr3Int4to6, cntr3Int1to3, cntr3Int7, cntr3Int8, failure_flag);
 }
 
 void write_card_cntrl2(const int32_t& cntrlMode, const int32_t* cntrlOpt, const int32_t& cntrlInt1,
@@ -60,15 +58,14 @@ void write_card_cntrl2(const int32_t& cntrlMode, const int32_t* cntrlOpt, const 
       "'CNTRL',I1,3I1,TR1,I3,I2,3E10.3,I10,I8,TR15,'1',I1,I1,F9.0,F10.0,F10.3");
   static const Layout cntr2("'CNTR2',F10.3,I5,2I3,I4,I3");
   // V2 prints constants where V1 prints cntrlInt2 + 1, cntrlReal2, cntrlInt5 and cntrlReal3.
-  failure_flag = 0;
-  if (!deck_write(cntrl, cntrlMode, cntrlOpt[0], cntrlOpt[1], cntrlOpt[2], cntrlInt1, int32_t{0},
-                  cntrlReal1, cntrlReal1, 1.0f, cntrlInt3, cntrlInt4, int32_t{0}, cntrlInt6,
-                  cntrlInt7, 3000.0f, cntrlReal4))
-    return deck_fail(failure_flag);
-  if (!deck_write(cntr2, cntr2Real1, cntr2Int1, cntr2Int2, cntr2Int3, cntr2Int4, cntr2Int5))
-    return deck_fail(failure_flag);
-  if (!write_cntr3(cntr3Int4to6, cntr3Int1to3, cntr3Int7, cntr3Int8))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, cntrl, cntrlMode, cntrlOpt[0], cntrlOpt[1], cntrlOpt[2], cntrlInt1,
+                  int32_t{0}, cntrlReal1, cntrlReal1, 1.0f, cntrlInt3, cntrlInt4, int32_t{0},
+                  cntrlInt6, cntrlInt7, 3000.0f, cntrlReal4);
+  if (failure_flag != 0) return;
+  deck_write_card(failure_flag, cntr2, cntr2Real1, cntr2Int1, cntr2Int2, cntr2Int3, cntr2Int4,
+                  cntr2Int5);
+  if (failure_flag != 0) return;
+  write_cntr3(cntr3Int4to6, cntr3Int1to3, cntr3Int7, cntr3Int8, failure_flag);
 }
 
 void write_card_prplt(const int32_t& prpltInt1, const int32_t& prpltInt2, const int32_t& prpltInt3,
@@ -77,12 +74,10 @@ void write_card_prplt(const int32_t& prpltInt1, const int32_t& prpltInt2, const 
   static const Layout prplt("'PRPLT',TR5,I1,I1,TR3,I5,E15.8");
   static const Layout prpl2("'PRPL2',TR5,13I1,TR7,I3");
   const int32_t* f = prpl2Flags;
-  failure_flag = 0;
-  if (!deck_write(prplt, prpltInt1, prpltInt2, prpltInt3, prpltReal1))
-    return deck_fail(failure_flag);
-  if (!deck_write(prpl2, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], f[11],
-                  f[12], prpl2Int1))
-    return deck_fail(failure_flag);
+  deck_write_card(failure_flag, prplt, prpltInt1, prpltInt2, prpltInt3, prpltReal1);
+  if (failure_flag != 0) return;
+  deck_write_card(failure_flag, prpl2, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9],
+                  f[10], f[11], f[12], prpl2Int1);
 }
 
 void write_card_cntlp(const int32_t& cntlpInt1, const int32_t& cntlpInt2, int32_t& failure_flag) {

@@ -12,10 +12,11 @@ void write_card_plnk(const int32_t& link_number, const int32_t& n, const int32_t
                      const int32_t& dof_code, int32_t& failure_flag) {
   static const Layout nplnk("'NPLNK',I5,I7");
   static const Layout plnk("'PLNK ',I10,I6.6");
-  failure_flag = 0;
-  if (!deck_write(nplnk, link_number, n)) return deck_fail(failure_flag);
-  for (int32_t k = 0; k < n; ++k)
-    if (!deck_write(plnk, deck_number(nodes[k]), dof_code)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, nplnk, link_number, n);
+  if (failure_flag != 0) return;
+  deck_write_card_each(failure_flag, n, plnk.record_length(), [&](int64_t k, char* dst) {
+    return format_record_to(plnk, dst, deck_number(nodes[k]), dof_code);
+  });
 }
 
 void write_card_vel(const int32_t& group_number, const float* velocity, int32_t& failure_flag) {

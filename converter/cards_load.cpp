@@ -9,20 +9,18 @@ void write_card_kukan(const int32_t& n, const float* values, const int32_t* ints
   static const Layout full("'KUKAN',3(E15.7,I10),' '");
   static const Layout two_pairs("'KUKAN',2(E15.7,I10),TR20,' '");
   static const Layout one_pair("'KUKAN',E15.7,I10,TR40,' '");
-  failure_flag = 0;
-  if (n < 2 || n > 13) return;
   // Entry 1 (index 0) is never written; the rest go out three to a line.
-  for (int32_t j = 1; j < n; j += 3) {
+  const int32_t lines = n < 2 || n > 13 ? 0 : (n + 1) / 3;
+  deck_write_card_each(failure_flag, lines, full.record_length(), [&](int64_t line, char* dst) {
+    const int64_t j = 1 + 3 * line;
     const float* v = values + j;
     const int32_t* k = ints + j;
-    bool ok;
     switch (n - j) {
-      case 1: ok = deck_write(one_pair, v[0], k[0]); break;
-      case 2: ok = deck_write(two_pairs, v[0], k[0], v[1], k[1]); break;
-      default: ok = deck_write(full, v[0], k[0], v[1], k[1], v[2], k[2]); break;
+      case 1: return format_record_to(one_pair, dst, v[0], k[0]);
+      case 2: return format_record_to(two_pairs, dst, v[0], k[0], v[1], k[1]);
+      default: return format_record_to(full, dst, v[0], k[0], v[1], k[1], v[2], k[2]);
     }
-    if (!ok) return deck_fail(failure_flag);
-  }
+  });
 }
 
 void write_card_ngld(const int32_t& n, int32_t& failure_flag) {
@@ -39,9 +37,9 @@ void write_card_nload(const int32_t& load_number, const int32_t& n_curve, const 
 void write_card_tblld(const int32_t& n, const float* times, const float* values,
                       int32_t& failure_flag) {
   static const Layout tblld("'TBLLD',2E15.7");
-  failure_flag = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (!deck_write(tblld, times[i], values[i])) return deck_fail(failure_flag);
+  deck_write_card_each(failure_flag, n, tblld.record_length(), [&](int64_t i, char* dst) {
+    return format_record_to(tblld, dst, times[i], values[i]);
+  });
 }
 
 void write_card_force(const int32_t& node, const float& v1, const float& v2, const float& v3,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cards.h"
-#include "compiled_layout.h"
+#include "card_records.h"
 #include "deck_channel.h"
 
 namespace {
@@ -43,26 +43,23 @@ class RubberCounts {
 
 void write_card_title1(int32_t& failure_flag) {
   static const Layout title("'TITLE',' ZRv1.0 for VELDRIMANO KOSTEV V11.0'");
-  failure_flag = 0;
-  if (!deck_write(title)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, title);
 }
 
 void write_card_title2(int32_t& failure_flag) {
   static const Layout title("'TITLE',' ZRv2.0 for VELDRIMANO KOSTEV V11.0'");
-  failure_flag = 0;
-  if (!deck_write(title)) return deck_fail(failure_flag);
+  deck_write_card(failure_flag, title);
 }
 
 void write_card_node(const int32_t& n, const float* xyz, int32_t& failure_flag) {
   static const Layout cntnd("'CNTND     ',I10");
-  using Node = CompiledLayout<"'NODE ',I10,1P,3E15.8">;
-  failure_flag = 0;
-  if (!deck_write(cntnd, n)) return deck_fail(failure_flag);
-  if (!deck_write_each(n, Node::length, [xyz](int64_t i, char* dst) {
-        const float* p = xyz + 3 * i;
-        return Node::format_to(dst, static_cast<int32_t>(i + 1), p[0], p[1], p[2]);
-      }))
-    return deck_fail(failure_flag);
+  using card_records::Node;
+  deck_write_card(failure_flag, cntnd, n);
+  if (failure_flag != 0) return;
+  deck_write_card_each(failure_flag, n, Node::length, [xyz](int64_t i, char* dst) {
+    const float* p = xyz + 3 * i;
+    return Node::format_to(dst, static_cast<int32_t>(i + 1), p[0], p[1], p[2]);
+  });
 }
 
 void write_card_cntel3(const int32_t& n_solid, const int32_t& n_shell, const int32_t& n_gap,
@@ -79,30 +76,27 @@ void write_card_cntel5(const int32_t& n_solid, const int32_t& n_shell, const int
 
 void write_card_solid(const int32_t& n, const int32_t* rubber_flag, const int32_t* conn,
                       int32_t& failure_flag) {
-  using Solid = CompiledLayout<"'SOLID',5I10,'    4'">;
-  using Rubb = CompiledLayout<"'RUBB ',5I10">;
-  failure_flag = 0;
-  if (n <= 0) return;
+  using card_records::Rubb;
+  using card_records::Solid;
+  static_assert(Rubb::length <= Solid::length);
   // Each kind is numbered from 1 in stored order; a chunk of solids starts
   // its numbers from the rubber solids counted before it.
-  const RubberCounts rubber(n, rubber_flag);
-  const auto chunk = [&](int64_t first, int64_t last, char* dst) {
-    int32_t rubb_number = rubber.before(first);
-    int32_t solid_number = static_cast<int32_t>(first) - rubb_number;
-    char* p = dst;
-    for (int64_t i = first; i < last; ++i) {
-      const int32_t* c = conn + 4 * i;
-      const int32_t a = deck_number(c[0]), b = deck_number(c[1]), d = deck_number(c[2]),
-                    e = deck_number(c[3]);
-      p += rubber_flag[i] != 0 ? Rubb::format_to(p, ++rubb_number, a, b, d, e)
-                               : Solid::format_to(p, ++solid_number, a, b, d, e);
-      p[0] = '\r';
-      p[1] = '\n';
-      p += 2;
-    }
-    return static_cast<std::size_t>(p - dst);
+  struct Numbers {
+    int32_t solid, rubb;  // the last of each kind written
   };
-  if (!deck_write_range(RecordRange(n, Solid::length, chunk))) return deck_fail(failure_flag);
+  const RubberCounts rubber(n, rubber_flag);
+  const auto start = [&rubber](int64_t first) {
+    const int32_t rubb = rubber.before(first);
+    return Numbers{static_cast<int32_t>(first) - rubb, rubb};
+  };
+  const auto card = [&](int64_t i, Numbers& number, char* dst) {
+    const int32_t* c = conn + 4 * i;
+    const int32_t a = deck_number(c[0]), b = deck_number(c[1]), d = deck_number(c[2]),
+                  e = deck_number(c[3]);
+    return rubber_flag[i] != 0 ? Rubb::format_to(dst, ++number.rubb, a, b, d, e)
+                               : Solid::format_to(dst, ++number.solid, a, b, d, e);
+  };
+  deck_write_card_each(failure_flag, n, Solid::length, start, card);
 }
 
 void write_card_shell(const int32_t& n, const int32_t* conn, const float* thickness,

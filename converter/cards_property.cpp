@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cards.h"
-#include "compiled_layout.h"
+#include "card_records.h"
 #include "deck_channel.h"
 
 namespace {
@@ -17,17 +17,36 @@ struct PropertyArrays {
   const Cell* a[10];
 };
 
-// The nine E fields that end a solid or shell line, as the last record a
-// thread wrote them. Property values repeat from element to element (a model
-// has few materials), so a line whose nine values are, bit for bit, those of
-// the thread's previous line takes the previous text instead of formatting
-// it again; the text depends on the bits alone.
-struct LastExponentFields {
-  uint32_t bits[9];
-  char text[90];
-  bool valid = false;
+// The nine values that end a solid or shell line, as the line before wrote
+// them. Property values repeat from element to element (a model has few
+// materials), so a line whose nine values are, bit for bit, those of the line
+// before takes that line's text instead of formatting it again: the text
+// depends on the bits alone. Each chunk of lines keeps its own, so its first
+// line is always formatted in full.
+class RepeatedValues {
+ public:
+  using Values = card_records::ProptValues;
+
+  // Writes the values' Values::length columns at dst.
+  void put(char* dst, const Cell (&cells)[9]) {
+    bool same = valid_;
+    for (int k = 0; k < 9; ++k) same = same && cells[k].bits == bits_[k];
+    if (same) {
+      std::memcpy(dst, text_, sizeof text_);
+      return;
+    }
+    Values::format_to(dst, cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], cells[6],
+                      cells[7], cells[8]);
+    for (int k = 0; k < 9; ++k) bits_[k] = cells[k].bits;
+    std::memcpy(text_, dst, sizeof text_);
+    valid_ = true;
+  }
+
+ private:
+  uint32_t bits_[9] = {};
+  char text_[Values::length] = {};
+  bool valid_ = false;
 };
-thread_local LastExponentFields last_exponent_fields;
 
 // Solid and shell lines of both generations. `group` is null for V1, whose
 // column 7 is blank; the columns 21-110 take arrays 1, 0, 5, 2, 3, 4, then the
@@ -35,33 +54,24 @@ thread_local LastExponentFields last_exponent_fields;
 void write_propt_lines(const int32_t& n, int32_t type_code, const int32_t* attr1,
                        const int32_t* group, const int32_t* attr2, const PropertyArrays& v,
                        int32_t& failure_flag) {
-  using V1 = CompiledLayout<"'PROPT',I1,TR1,I1,I1,I1,I10">;
-  using V2 = CompiledLayout<"'PROPT',I1,I1,I1,I1,I1,I10">;
-  using Values = CompiledLayout<"1P,9E10.3">;
-  static_assert(V1::length == V2::length && V1::length + Values::length == 110);
+  using card_records::ProptHead1;
+  using card_records::ProptHead2;
+  constexpr std::size_t kLength = ProptHead1::length + RepeatedValues::Values::length;
+  static_assert(kLength == 110);
   const auto& a = v.a;
-  const auto line = [&](int64_t i, char* dst) {
+  const auto line = [&](int64_t i, RepeatedValues& previous, char* dst) {
     const int32_t number = static_cast<int32_t>(i + 1);
     char* const values =
-        dst + (group ? V2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code, number)
-                     : V1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number));
+        dst + (group ? ProptHead2::format_to(dst, attr1[i], group[i], attr2[i], a[6][i], type_code,
+                                             number)
+                     : ProptHead1::format_to(dst, attr1[i], attr2[i], a[6][i], type_code, number));
     const Cell cells[9] = {a[1][i], a[0][i], a[5][i], a[2][i], a[3][i],
                            a[4][i], a[7][i], a[8][i], a[9][i]};
-    LastExponentFields& last = last_exponent_fields;
-    bool same = last.valid;
-    for (int k = 0; k < 9; ++k) same = same && cells[k].bits == last.bits[k];
-    if (same) {
-      std::memcpy(values, last.text, sizeof last.text);
-    } else {
-      Values::format_to(values, cells[0], cells[1], cells[2], cells[3], cells[4], cells[5],
-                        cells[6], cells[7], cells[8]);
-      for (int k = 0; k < 9; ++k) last.bits[k] = cells[k].bits;
-      std::memcpy(last.text, values, sizeof last.text);
-      last.valid = true;
-    }
-    return V1::length + Values::length;
+    previous.put(values, cells);
+    return kLength;
   };
-  deck_write_card_each(failure_flag, n, V1::length + Values::length, line);
+  const auto start = [](int64_t) { return RepeatedValues{}; };
+  deck_write_card_each(failure_flag, n, kLength, start, line);
 }
 
 constexpr int32_t kShellType = 1;
@@ -127,7 +137,7 @@ void write_card_propt_rubb(const int32_t& n, const int32_t* attr1, const int32_t
                            const Cell* extra2, const Cell* extra3, const Cell* extra0,
                            const Cell* extra5, const Cell* extra10, const Cell* extra11,
                            int32_t& failure_flag) {
-  using Rubb = CompiledLayout<"'PROPT',I1,I1,'0',TR1,I1,I10,1P,4E10.3,TR20,1P,2E10.3">;
+  using Rubb = card_records::ProptRubb;
   // Columns 21-60 take arrays 2, 3, 5, 0: array 0 comes after array 5.
   deck_write_card_each(failure_flag, n, Rubb::length, [&](int64_t i, char* dst) {
     return Rubb::format_to(dst, attr1[i], group_number[i], kRubberType, static_cast<int32_t>(i + 1),
@@ -147,10 +157,10 @@ void write_card_trstb(const float& table_number, const int32_t& n_points, const 
   // The I5 field reads the 32 bits of the float slot as the integer they hold.
   static const Layout header("A5,I5,I5");
   static const Layout point("1P,2E15.8");
-  failure_flag = 0;
-  if (!deck_write(header, "TRSTB", table_number, n_points)) return deck_fail(failure_flag);
-  for (int32_t p = 0; p < n_points; ++p) {
-    const double* xy = points + 2 * static_cast<std::size_t>(p);
-    if (!deck_write(point, xy[0], xy[1])) return deck_fail(failure_flag);
-  }
+  deck_write_card(failure_flag, header, "TRSTB", table_number, n_points);
+  if (failure_flag != 0) return;
+  deck_write_card_each(failure_flag, n_points, point.record_length(), [&](int64_t p, char* dst) {
+    const double* xy = points + 2 * p;
+    return format_record_to(point, dst, xy[0], xy[1]);
+  });
 }

@@ -86,12 +86,19 @@ bool deck_write_range(const RecordRange& records);
 
 // deck_write_range for a card whose record i is written by
 // one(i, dst) -> its length (at most `longest`, no CR LF).
-template <class One>
-bool deck_write_each(int64_t count, std::size_t longest, const One& one) {
-  const auto chunk = [&one](int64_t first, int64_t last, char* dst) {
+//
+// Records that carry something from one to the next (running numbers, the
+// text of the record before) are written by one(i, state, dst) instead, each
+// chunk from a state of its own, start(first) for the chunk that begins at
+// record `first`: it lives while its chunk is formatted, on the thread that
+// formats it, so no chunk depends on another.
+template <class Start, class One>
+bool deck_write_each(int64_t count, std::size_t longest, const Start& start, const One& one) {
+  const auto chunk = [&start, &one](int64_t first, int64_t last, char* dst) {
+    auto state = start(first);
     char* p = dst;
     for (int64_t i = first; i < last; ++i) {
-      p += one(i, p);
+      p += one(i, state, p);
       p[0] = '\r';
       p[1] = '\n';
       p += 2;
@@ -99,6 +106,14 @@ bool deck_write_each(int64_t count, std::size_t longest, const One& one) {
     return static_cast<std::size_t>(p - dst);
   };
   return deck_write_range(RecordRange(count, longest, chunk));
+}
+
+template <class One>
+bool deck_write_each(int64_t count, std::size_t longest, const One& one) {
+  struct None {};
+  return deck_write_each(
+      count, longest, [](int64_t) { return None{}; },
+      [&one](int64_t i, None&, char* dst) { return one(i, dst); });
 }
 
 // Worker threads that format a large card: 0 (the default) takes
@@ -123,12 +138,13 @@ void deck_write_card(int32_t& failure_flag, const Layout& layout, const V&... va
   if (!deck_write(layout, values...)) deck_fail(failure_flag);
 }
 
-// A card of `count` records by deck_write_each, with the same flag.
-template <class One>
+// A card of `count` records by deck_write_each (either form), with the same
+// flag.
+template <class... Format>
 void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t longest,
-                          const One& one) {
+                          const Format&... format) {
   failure_flag = 0;
-  if (!deck_write_each(count, longest, one)) deck_fail(failure_flag);
+  if (!deck_write_each(count, longest, format...)) deck_fail(failure_flag);
 }
 
 // Test seam: a record write fails as a full disk would. While the channel is

@@ -5,9 +5,11 @@
 
 #include <bit>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "card_layout.h"
+#include "card_records.h"
 #include "cards.h"
 #include "deck_capture.h"
 
@@ -104,8 +106,12 @@ TEST(PropertyCards, RepeatedValuesGiveTheLinesOfTheGeneralLayout) {
     }
     x[6][i] = Cell::of(int32_t{i % 4});
   }
-  static const Layout v1("'PROPT',I1,TR1,I1,I1,I1,I10,1P,9E10.3");
-  static const Layout v2("'PROPT',I1,I1,I1,I1,I1,I10,1P,9E10.3");
+  // the whole line's general layout: the writer's head, then its values
+  using namespace card_records;
+  const auto line = [](std::string_view head) {
+    return Layout(std::string(head) + "," + std::string(ProptValues::text));
+  };
+  const Layout v1 = line(ProptHead1::text), v2 = line(ProptHead2::text);
   std::vector<std::string> solid1, solid2;
   for (int i = 0; i < n; ++i) {
     const auto f = [&](int k) { return x[k][i].f32(); };
