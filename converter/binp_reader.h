@@ -18,11 +18,11 @@ ModelFileOpen open_model_file(const char* name, int& fd);
 // Reads the whole model file `name` into `model`, which init_model cleared.
 //   1  the model was read; the record is filled.
 //   0  the file cannot be opened (a folder included); the record is untouched.
-//  -1  the file is not a model file (also: not a regular file), is cut short, announces more data
-//  than
-//      it holds, breaks the format (a negative count that sizes data, a load
-//      group kind above 3, an interval count outside 0..11), or memory ran
-//      out. The record owns nothing then: only its signature and header
-//      counts may have changed, or it was released with release_model.
+//  -1  the file is not a model file (also: not a regular file), is cut
+//      short, announces more data than it holds, breaks the format (a
+//      negative count that sizes data, a load group kind above 3, an interval
+//      count outside 0..11), or memory ran out. The record owns nothing then:
+//      only its signature and header counts may have changed, or it was
+//      released with release_model.
 // Bytes after the last item are never read.
 int32_t read_binp(const char* name, BinpModel& model);
