@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 // The model file, little-endian and packed:
 //   header (40 bytes): magic[8] "EXE100..", solver_type, nNodes, nSolid,
@@ -22,8 +23,11 @@
 //   load groups, link groups, element groups (each a count, then records)
 //   hasBodies, and when it is not 0 the contact section
 // Every array is read with one read into its block. Before a block
-// is allocated, the bytes its count announces must still be in the file, so a
-// small file can never make the reader allocate much.
+// is allocated, the bytes its count announces must still be in the file, and
+// not among the bytes that records announced before it still need at the
+// least, so the record never grows faster than the file's own bytes: a small
+// file can never make the reader allocate much. An array of no entries is
+// not allocated at all.
 
 namespace {
 
@@ -43,7 +47,13 @@ class ModelSource {
   ModelSource(const ModelSource&) = delete;
   ModelSource& operator=(const ModelSource&) = delete;
 
-  bool holds_bytes(uint64_t bytes) const { return bytes <= left_; }
+  // True when `bytes` are still in the file beside those that announced
+  // records keep for later (keep_for_later).
+  bool holds_bytes(uint64_t bytes) const { return kept_ <= left_ && bytes <= left_ - kept_; }
+
+  // The bytes that records already announced need at the least after the
+  // one being read; no array of that one may be sized by them.
+  void keep_for_later(uint64_t bytes) { kept_ = bytes; }
 
   // True when `count` is not negative and `count` records of `bytes_each`
   // bytes, plus `bytes_more`, are still in the file. Counts are int32, so the
@@ -63,8 +73,32 @@ class ModelSource {
     return read_bytes(block, sizeof(T) * static_cast<uint64_t>(n));
   }
 
+  // The value that starts `ahead` bytes past the next unread byte, looked at
+  // without reading past anything; false when the file ends before its end.
+  template <class T>
+  bool peek(uint64_t ahead, T& value) {
+    const uint64_t buffered = static_cast<uint64_t>(buffer_end_ - buffer_next_);
+    if (ahead <= buffered && sizeof value <= buffered - ahead) {
+      std::memcpy(&value, buffer_next_ + ahead, sizeof value);
+      return true;
+    }
+    // Beyond the buffer: a read at that offset, which leaves the file's own
+    // position where it is.
+    char* out = reinterpret_cast<char*>(&value);
+    uint64_t got = 0;
+    while (got < sizeof value) {
+      const ssize_t r = ::pread(fd_, out + got, sizeof value - got,
+                                static_cast<off_t>(offset_ + ahead + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      got += static_cast<uint64_t>(r);
+    }
+    return true;
+  }
+
  private:
   bool read_bytes(void* to, uint64_t n) {
+    if (n == 0) return true;  // `to` may be null then
     char* out = static_cast<char*>(to);
     const uint64_t buffered = std::min<uint64_t>(n, buffer_end_ - buffer_next_);
     if (buffered > 0) std::memcpy(out, buffer_next_, buffered);
@@ -100,10 +134,15 @@ class ModelSource {
     return got;
   }
 
-  void consume(uint64_t n) { left_ -= std::min(n, left_); }
+  void consume(uint64_t n) {
+    left_ -= std::min(n, left_);
+    offset_ += n;
+  }
 
   int fd_;
   uint64_t left_ = std::numeric_limits<uint64_t>::max();  // bytes not yet consumed
+  uint64_t offset_ = 0;  // file offset of the next unread byte
+  uint64_t kept_ = 0;    // bytes that announced records keep for later
   char buffer_[32 * 1024];
   char* buffer_next_ = buffer_;
   char* buffer_end_ = buffer_;
@@ -117,12 +156,26 @@ constexpr uint64_t kLinkGroupMinBytes = 28;  // nLinkNodes, dof[6]
 constexpr uint64_t kElementGroupBytes = 24;  // groupTag, two member counts, velocity[3]
 constexpr uint64_t kBodyMinBytes = 8;        // id, triangle count
 
-// `n` (not negative) entries; zeroed ones for arrays the file does not fill.
+// `n` (not negative) entries; an array of no entries stays null.
 template <class T>
-bool allocate(std::unique_ptr<T[]>& block, int64_t n, bool zeroed = false) {
-  const size_t entries = static_cast<size_t>(n);
-  block.reset(zeroed ? new (std::nothrow) T[entries]() : new (std::nothrow) T[entries]);
+bool allocate(std::unique_ptr<T[]>& block, int64_t n) {
+  block.reset();
+  if (n == 0) return true;
+  block.reset(new (std::nothrow) T[static_cast<size_t>(n)]);
   return block != nullptr;
+}
+
+// Reads `count` records, each by read_one(i). While one is read, the records
+// after it keep the bytes they take at the least (`least_bytes` each), so
+// the arrays of one record are never sized by bytes the count gave the others.
+template <class ReadOne>
+bool read_records(ModelSource& src, int32_t count, uint64_t least_bytes, ReadOne read_one) {
+  for (int32_t i = 0; i < count; ++i) {
+    src.keep_for_later(least_bytes * static_cast<uint64_t>(count - 1 - i));
+    if (!read_one(i)) return false;
+  }
+  src.keep_for_later(0);
+  return true;
 }
 
 template <class T>
@@ -185,13 +238,11 @@ bool read_truss_tables(ModelSource& src, BinpModel& m) {
   if (!src.holds(tables, kTrussTableMinBytes) || !allocate(m.trussTableLen, tables) ||
       !allocate(m.trussTables, tables))
     return false;
-  for (int32_t t = 0; t < tables; ++t) {
+  return read_records(src, tables, kTrussTableMinBytes, [&](int32_t t) {
     int32_t& points = m.trussTableLen[t];
-    if (!src.read(points) || !src.holds(points, 2 * sizeof(double)) ||
-        !allocate_and_read(src, m.trussTables[t], 2 * int64_t{points}))
-      return false;
-  }
-  return true;
+    return src.read(points) && src.holds(points, 2 * sizeof(double)) &&
+           allocate_and_read(src, m.trussTables[t], 2 * int64_t{points});
+  });
 }
 
 bool read_kukan(ModelSource& src, BinpModel& m) {
@@ -200,37 +251,51 @@ bool read_kukan(ModelSource& src, BinpModel& m) {
   return src.read_array(m.kukanValue, m.nKukan) && src.read_array(m.kukanInt, m.nKukan);
 }
 
+// A group's arrays share one block that mirrors the file: the curve, then the
+// nodes and the values of its kind. nItems lies between the two in the file
+// and is looked up ahead, so that the block is allocated once, before
+// anything is read into it.
 bool read_load_group(ModelSource& src, LoadGroup& g) {
-  if (!src.read(g.kind, g.nCurve) || !src.holds(g.nCurve, 2 * sizeof(double)) ||
-      !allocate(g.curveTime, g.nCurve) || !allocate(g.curveValue, g.nCurve) ||
-      !src.read_array(g.curveTime.get(), g.nCurve) ||
-      !src.read_array(g.curveValue.get(), g.nCurve) || !src.read(g.nItems))
+  int32_t items;
+  if (!src.read(g.kind, g.nCurve) || !src.holds(g.nCurve, 2 * sizeof(double), sizeof items))
     return false;
-  if (g.kind == 3 && !src.read(g.dirA, g.dirB)) return false;
-  if (g.kind > 3) return false;
+  const uint64_t curve_bytes = 2 * sizeof(double) * static_cast<uint64_t>(g.nCurve);
+  if (!src.peek(curve_bytes, items) || items < 0 || g.kind > 3) return false;
 
   // Kinds <= 1: six values per node; 2: one value for the whole group;
   // 3: one value per node.
-  const bool six_values = g.kind <= 1;
-  const uint64_t value_bytes_per_node = six_values    ? 6 * sizeof(float)
-                                        : g.kind == 3 ? sizeof(float)
-                                                      : 0;
-  const uint64_t group_value_bytes = g.kind == 2 ? sizeof(float) : 0;
-  if (!src.holds(g.nItems, sizeof(int32_t) + value_bytes_per_node, group_value_bytes)) return false;
-  const int64_t items = g.nItems;
-  bool allocated = allocate(g.itemNodes, items);
-  allocated = allocate(g.itemValues[0], std::max<int64_t>(items, 1), !six_values) && allocated;
-  for (int k = 1; k < 6; ++k)
-    allocated = allocate(g.itemValues[k], items, !six_values) && allocated;
-  if (!allocated || !src.read_array(g.itemNodes.get(), items)) return false;
-
-  if (six_values) {
-    for (auto& values : g.itemValues)
-      if (!src.read_array(values.get(), items)) return false;
-    return true;
+  const int values_per_node = g.kind <= 1 ? 6 : g.kind == 3 ? 1 : 0;
+  const uint64_t item_bytes =
+      (sizeof(int32_t) + sizeof(float) * values_per_node) * static_cast<uint64_t>(items) +
+      (g.kind == 2 ? sizeof(float) : 0);
+  const uint64_t count_bytes = sizeof items + (g.kind == 3 ? sizeof g.dirA + sizeof g.dirB : 0);
+  if (!src.holds_bytes(curve_bytes + count_bytes + item_bytes)) return false;
+  if (curve_bytes + item_bytes > 0) {
+    g.arrays.reset(new (std::nothrow) std::byte[curve_bytes + item_bytes]);
+    if (!g.arrays) return false;
   }
-  if (g.kind == 2) return src.read(g.itemValues[0][0]);
-  return src.read_array(g.itemValues[0].get(), items);
+
+  std::byte* next = g.arrays.get();
+  const auto take = [&next](auto*& array, int64_t n) {
+    if (n <= 0) return;
+    array = reinterpret_cast<std::remove_reference_t<decltype(array)>>(next);
+    next += sizeof *array * static_cast<uint64_t>(n);
+  };
+  take(g.curveTime, g.nCurve);
+  take(g.curveValue, g.nCurve);
+  std::byte* const item_block = next;
+  take(g.itemNodes, items);
+  for (int k = 0; k < values_per_node; ++k) take(g.itemValues[k], items);
+  if (g.kind == 2) take(g.itemValues[0], 1);
+
+  // The count read in its place must be the one the block was made for.
+  int32_t items_again;
+  g.nItems = items;
+  if (!src.read_array(g.arrays.get(), static_cast<int64_t>(curve_bytes)) ||
+      !src.read(items_again) || items_again != items ||
+      (g.kind == 3 && !src.read(g.dirA, g.dirB)))
+    return false;
+  return src.read_array(item_block, static_cast<int64_t>(item_bytes));
 }
 
 bool read_load_groups(ModelSource& src, BinpModel& m) {
@@ -238,9 +303,8 @@ bool read_load_groups(ModelSource& src, BinpModel& m) {
   if (!src.read(count) || !src.holds(count, kLoadGroupMinBytes) ||
       alloc_load_groups(&m, count) != 1)
     return false;
-  for (int32_t g = 0; g < count; ++g)
-    if (!read_load_group(src, m.loadGroups[g])) return false;
-  return true;
+  return read_records(src, count, kLoadGroupMinBytes,
+                      [&](int32_t g) { return read_load_group(src, m.loadGroups[g]); });
 }
 
 bool read_link_groups(ModelSource& src, BinpModel& m) {
@@ -248,13 +312,11 @@ bool read_link_groups(ModelSource& src, BinpModel& m) {
   if (!src.read(count) || !src.holds(count, kLinkGroupMinBytes) ||
       alloc_link_groups(&m, count) != 1)
     return false;
-  for (int32_t i = 0; i < count; ++i) {
+  return read_records(src, count, kLinkGroupMinBytes, [&](int32_t i) {
     LinkGroup& g = m.linkGroups[i];
-    if (!src.read(g.nLinkNodes) || !src.holds(g.nLinkNodes, sizeof(int32_t), sizeof g.dof) ||
-        !allocate_and_read(src, g.linkNodes, g.nLinkNodes) || !src.read(g.dof))
-      return false;
-  }
-  return true;
+    return src.read(g.nLinkNodes) && src.holds(g.nLinkNodes, sizeof(int32_t), sizeof g.dof) &&
+           allocate_and_read(src, g.linkNodes, g.nLinkNodes) && src.read(g.dof);
+  });
 }
 
 // Member lists are in the file only when their count is above 0.
@@ -268,14 +330,12 @@ bool read_element_groups(ModelSource& src, BinpModel& m) {
   if (!src.read(count) || !src.holds(count, kElementGroupBytes) ||
       alloc_element_groups(&m, count) != 1)
     return false;
-  for (int32_t i = 0; i < count; ++i) {
+  return read_records(src, count, kElementGroupBytes, [&](int32_t i) {
     ElementGroup& g = m.elementGroups[i];
-    if (!src.read(g.groupTag, g.nSolidMembers, g.nShellMembers, g.velocity) ||
-        !read_members(src, g.solidMembers, g.nSolidMembers) ||
-        !read_members(src, g.shellMembers, g.nShellMembers))
-      return false;
-  }
-  return true;
+    return src.read(g.groupTag, g.nSolidMembers, g.nShellMembers, g.velocity) &&
+           read_members(src, g.solidMembers, g.nSolidMembers) &&
+           read_members(src, g.shellMembers, g.nShellMembers);
+  });
 }
 
 bool read_contact_section(ModelSource& src, BinpModel& m) {
@@ -292,15 +352,14 @@ bool read_contact_section(ModelSource& src, BinpModel& m) {
   allocated = allocate(m.bodyTriCount, bodies) && allocated;
   allocated = allocate(m.bodyTriNodes, bodies) && allocated;
   if (!allocated) return false;
-  for (int32_t b = 0; b < bodies; ++b) {
+  const bool bodies_read = read_records(src, bodies, kBodyMinBytes, [&](int32_t b) {
     if (!src.read(m.bodyId[b], m.bodyTriCount[b])) return false;
     const int32_t triangles = m.bodyTriCount[b];
-    if (triangles > 0 && (!src.holds(triangles, 3 * sizeof(int32_t)) ||
-                          !allocate_and_read(src, m.bodyTriNodes[b], 3 * int64_t{triangles})))
-      return false;
-  }
-
-  if (!src.read(m.nBodyPairs)) return false;
+    return triangles <= 0 ||
+           (src.holds(triangles, 3 * sizeof(int32_t)) &&
+            allocate_and_read(src, m.bodyTriNodes[b], 3 * int64_t{triangles}));
+  });
+  if (!bodies_read || !src.read(m.nBodyPairs)) return false;
   const int32_t pairs = m.nBodyPairs;
   return src.holds(pairs, 2 * sizeof(int32_t) + 2 * sizeof(float)) &&
          allocate_and_read(src, m.bodyPairs, 2 * int64_t{pairs}) &&

@@ -89,8 +89,8 @@ void write_kukan_and_ngld(CardGroup& group, const BinpModel& model) {
 void write_load_header(CardGroup& group, SingleCopy& times, SingleCopy& values,
                        const LoadGroup& load, int32_t load_number, int32_t third) {
   group.card([&](int32_t& f) { write_card_nload(load_number, load.nCurve, third, f); });
-  const float* t = times.of(load.curveTime.get(), load.nCurve);
-  const float* v = values.of(load.curveValue.get(), load.nCurve);
+  const float* t = times.of(load.curveTime, load.nCurve);
+  const float* v = values.of(load.curveValue, load.nCurve);
   group.card([&](int32_t& f) { write_card_tblld(load.nCurve, t, v, f); });
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 // BinpModel: the in-memory image of one binary model file, and its lifecycle.
 //
-// Every array is a block of its own, owned by the record and null while it is
-// absent. Multi-value arrays lie entry after entry (nodeXyz: x0 y0 z0 x1 ...).
+// Every array is a block of its own (a load group's arrays share the group's
+// one block), owned by the record and null while it is absent. Multi-value arrays lie entry after entry (nodeXyz: x0 y0 z0 x1 ...).
 // Node numbers and solid and shell indices are 0-based here; the cards print
 // them plus 1.
 //
-// Null-means-absent: shells, both gap forms, trusses, groups, contact pairs,
-// element-group members and body triangles with a count of 0 or less have null
-// arrays. Nodes, solids, truss tables and their points, curve points, loaded
-// nodes, link nodes, bodies and body pairs with a count of 0 have non-null
-// blocks of 0 entries.
+// Null-means-absent: an array with no entries (a count of 0, or for shells,
+// gaps, trusses, groups, contact pairs, element-group members and body
+// triangles a count of 0 or less) is null; nothing is allocated for it.
+// Every other array holds exactly the entries its counts give, so the record
+// grows with what the file holds and never with what a count alone says.
 //
 // What the deck writers rely on and the reader does not test:
 //   0 <= nRubb <= nSolid, every solidMembers entry in 0..nSolid-1 and every
@@ -19,6 +19,7 @@
 // have any number of points (nCurve >= 0).
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -60,19 +61,25 @@ struct ControlBlock {
 
 // kind 0 force, 1 displacement, 2 pressure, 3 directional force; below 0 is
 // held like 0 and 1.
+//
+// The group's arrays lie one after the other in the one block it owns,
+// `arrays`, in file order (curveTime, curveValue, itemNodes, then the values
+// its kind holds): a group costs its record and the bytes of its entries,
+// however small. An array with no entries, or one that the kind does not
+// hold, is null.
 struct LoadGroup {
   int32_t kind = 0;
   int32_t nCurve = 0;
-  std::unique_ptr<double[]> curveTime;   // nCurve entries
-  std::unique_ptr<double[]> curveValue;  // nCurve entries
+  double* curveTime = nullptr;   // nCurve entries
+  double* curveValue = nullptr;  // nCurve entries
   int32_t nItems = 0;
-  int32_t dirA = 0, dirB = 0;            // kind 3 only
-  std::unique_ptr<int32_t[]> itemNodes;  // nItems entries
-  // nItems entries each. Kinds <= 1: components 1 to 6 of each node.
-  // Kind 2: itemValues[0][0] is the pressure of the whole group (room for at
-  // least one entry). Kind 3: itemValues[0] holds one value per node.
-  // Entries that a kind does not fill are 0.
-  std::unique_ptr<float[]> itemValues[6];
+  int32_t dirA = 0, dirB = 0;    // kind 3 only
+  int32_t* itemNodes = nullptr;  // nItems entries
+  // Kinds <= 1: components 1 to 6 of each node, nItems entries each.
+  // Kind 2: itemValues[0] alone, one entry whatever nItems is: the pressure of
+  // the whole group. Kind 3: itemValues[0] alone, one value per node.
+  float* itemValues[6] = {};
+  std::unique_ptr<std::byte[]> arrays;  // the block every array above lies in
 };
 
 struct LinkGroup {

@@ -1,14 +1,18 @@
 #include "model_file_builder.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace model_file {
 
 namespace {
 
-// Appends values as the file holds them: little-endian, packed.
+// Appends values as the file holds them: little-endian, packed. With a file
+// to write to, the bytes go there whenever a megabyte has gathered.
 class FileBytes {
  public:
+  FileBytes() = default;
+  explicit FileBytes(std::FILE* file) : file_(file) {}
   template <class... T>
   void put(const T&... values) {
     (append(&values, sizeof values), ...);
@@ -17,16 +21,33 @@ class FileBytes {
   void put_all(const std::vector<T>& values) {
     append(values.data(), values.size() * sizeof(T));
   }
-  void put_bytes(const std::string& bytes) { out_ += bytes; }
+  void put_bytes(const std::string& bytes) { append(bytes.data(), bytes.size()); }
   std::string take() { return std::move(out_); }
+  // Writes what is left to the file; false when any write failed.
+  bool flush() {
+    if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size())
+      failed_ = true;
+    out_.clear();
+    return !failed_;
+  }
 
  private:
-  void append(const void* p, size_t n) { out_.append(static_cast<const char*>(p), n); }
+  void append(const void* p, size_t n) {
+    out_.append(static_cast<const char*>(p), n);
+    if (file_ != nullptr && out_.size() >= (size_t{1} << 20)) flush();
+  }
   std::string out_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
 };
 
 int32_t count_of(const std::optional<int32_t>& count, size_t entries, size_t per_entry = 1) {
   return count ? *count : static_cast<int32_t>(entries / per_entry);
+}
+
+// A list's count: as set, or the number of its records written.
+int32_t list_count(const std::optional<int32_t>& count, size_t records, int32_t copies) {
+  return count ? *count : static_cast<int32_t>(records * static_cast<size_t>(copies));
 }
 
 // 208 bytes; prpltInt1 follows cntr3Int6 in the file.
@@ -56,32 +77,31 @@ void put_load_group(FileBytes& out, const LoadGroupRecord& g) {
   }
 }
 
-void put_contact_section(FileBytes& out, const ModelFile& f) {
+// Each record of `records`, the whole list `copies` times over.
+template <class Record, class Put>
+void put_records(const std::vector<Record>& records, int32_t copies, Put put) {
+  for (int32_t c = 0; c < copies; ++c)
+    for (const auto& r : records) put(r);
+}
+
+void put_contact_section(FileBytes& out, const ModelFile& f, int32_t copies) {
   const int32_t pairs = count_of(f.nContactPairs, f.contactPairs.size(), 2);
   out.put(pairs);
   if (pairs > 0) out.put_all(f.contactPairs);
-  out.put(count_of(f.nBodies, f.bodies.size()));
-  for (const auto& body : f.bodies) {
+  out.put(list_count(f.nBodies, f.bodies.size(), copies));
+  put_records(f.bodies, copies, [&](const BodyRecord& body) {
     const int32_t triangles = count_of(body.nTriangles, body.triNodes.size(), 3);
     out.put(body.id, triangles);
     if (triangles > 0) out.put_all(body.triNodes);
-  }
+  });
   out.put(count_of(f.nBodyPairs, f.bodyPairValue1.size()));
   out.put_all(f.bodyPairs);
   out.put_all(f.bodyPairValue1);
   out.put_all(f.bodyPairValue2);
 }
 
-template <class T>
-std::vector<T> copy_of(const std::unique_ptr<T[]>& block, int64_t n) {
-  if (!block || n <= 0) return {};
-  return std::vector<T>(block.get(), block.get() + n);
-}
-
-}  // namespace
-
-std::string build_binp(const ModelFile& f) {
-  FileBytes out;
+// The whole file, with the record lists `copies` times over.
+void put_binp(FileBytes& out, const ModelFile& f, int32_t copies) {
   out.put_bytes(f.magic);
   const int32_t shells = count_of(f.nShell, f.shellAttr1.size());
   const int32_t gaps1 = count_of(f.nGapV1, f.gapV1Value.size());
@@ -100,41 +120,68 @@ std::string build_binp(const ModelFile& f) {
 
   for_each_array_after_control(counts, put_array, f);
 
-  out.put(count_of(f.nTrussTables, f.trussTables.size()));
+  out.put(list_count(f.nTrussTables, f.trussTables.size(), copies));
   if (trusses > 0) {
-    for (const auto& table : f.trussTables) {
+    put_records(f.trussTables, copies, [&](const TrussTableRecord& table) {
       out.put(count_of(table.nPoints, table.values.size(), 2));
       out.put_all(table.values);
-    }
+    });
   }
 
   out.put(f.spareReal, count_of(f.nKukan, f.kukanValue.size()));
   out.put_all(f.kukanValue);
   out.put_all(f.kukanInt);
 
-  out.put(count_of(f.nLoadGroups, f.loadGroups.size()));
-  for (const auto& g : f.loadGroups) put_load_group(out, g);
+  out.put(list_count(f.nLoadGroups, f.loadGroups.size(), copies));
+  put_records(f.loadGroups, copies, [&](const LoadGroupRecord& g) { put_load_group(out, g); });
 
-  out.put(count_of(f.nLinkGroups, f.linkGroups.size()));
-  for (const auto& g : f.linkGroups) {
+  out.put(list_count(f.nLinkGroups, f.linkGroups.size(), copies));
+  put_records(f.linkGroups, copies, [&](const LinkGroupRecord& g) {
     out.put(count_of(g.nLinkNodes, g.linkNodes.size()));
     out.put_all(g.linkNodes);
     out.put(g.dof);
-  }
+  });
 
-  out.put(count_of(f.nElementGroups, f.elementGroups.size()));
-  for (const auto& g : f.elementGroups) {
+  out.put(list_count(f.nElementGroups, f.elementGroups.size(), copies));
+  put_records(f.elementGroups, copies, [&](const ElementGroupRecord& g) {
     const int32_t solids = count_of(g.nSolidMembers, g.solidMembers.size());
     const int32_t shell_members = count_of(g.nShellMembers, g.shellMembers.size());
     out.put(g.groupTag, solids, shell_members, g.velocity);
     if (solids > 0) out.put_all(g.solidMembers);
     if (shell_members > 0) out.put_all(g.shellMembers);
-  }
+  });
 
   out.put(f.hasBodies);
-  if (f.hasBodies != 0) put_contact_section(out, f);
+  if (f.hasBodies != 0) put_contact_section(out, f, copies);
   out.put_bytes(f.trailing);
+}
+
+template <class T>
+std::vector<T> copy_of(const T* block, int64_t n) {
+  if (!block || n <= 0) return {};
+  return std::vector<T>(block, block + n);
+}
+
+template <class T>
+std::vector<T> copy_of(const std::unique_ptr<T[]>& block, int64_t n) {
+  return copy_of(block.get(), n);
+}
+
+}  // namespace
+
+std::string build_binp(const ModelFile& f) {
+  FileBytes out;
+  put_binp(out, f, 1);
   return out.take();
+}
+
+bool write_binp_file(const ModelFile& f, const std::string& path, int32_t copies) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  FileBytes out(file);
+  put_binp(out, f, copies);
+  const bool written = out.flush();
+  return std::fclose(file) == 0 && written;
 }
 
 ModelFile full_model_file() {

@@ -125,6 +125,12 @@ struct ModelFile {
 // The exact bytes of the file, in file order.
 std::string build_binp(const ModelFile& file);
 
+// Writes the file to `path` with its truss tables, load, link and element
+// groups and bodies, each list whole, `copies` times over (a list count that
+// is unset counts every copy): a file of millions of records for a memory
+// test, written as it is made. false when the file cannot be written.
+bool write_binp_file(const ModelFile& file, const std::string& path, int32_t copies);
+
 // A small valid model with every conditional item present: 6 nodes, 3 solids
 // (the last one rubber), 2 shells, 1 V1 gap, 2 V2 gaps, 2 trusses with 2
 // tables, 3 interval entries, load groups of kinds 0, 1, 2, 3 and -1, 2 link

@@ -285,7 +285,7 @@ void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces
         break;
       case 2: {
         const int32_t selected =
-            faces.index.select(load.nItems, load.itemNodes.get(), faces.selection.get());
+            faces.index.select(load.nItems, load.itemNodes, faces.selection.get());
         header(selected);
         const float pressure = load.itemValues[0][0];
         for (int32_t k = 0; k < selected && !group.write_failed(); ++k) {

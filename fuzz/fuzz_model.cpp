@@ -109,10 +109,10 @@ void check_boundary_faces(const BinpModel& m) {
   for (int32_t g = 0; g < m.nLoadGroups; ++g) {
     const LoadGroup& load = m.loadGroups[g];
     if (load.kind != 2) continue;
-    const int32_t selected = index.select(load.nItems, load.itemNodes.get(), selection.data());
+    const int32_t selected = index.select(load.nItems, load.itemNodes, selection.data());
     std::vector<int32_t> expected;
     for (int32_t f = 0; f < count; ++f)
-      if (face_in_node_list(load.nItems, load.itemNodes.get(), &nodes[3 * f]) == 1)
+      if (face_in_node_list(load.nItems, load.itemNodes, &nodes[3 * f]) == 1)
         expected.push_back(f);
     fuzz::require(std::vector<int32_t>(selection.begin(), selection.begin() + selected) == expected,
                   "a pressure group selects the faces face_in_node_list accepts");

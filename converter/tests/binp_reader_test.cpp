@@ -17,17 +17,27 @@
 #include "test_support.h"
 
 // Allocation probe for this test program: every operator new records the size
-// asked for, and a request above kAllocationLimit fails as an exhausted heap
-// would, so a reader that trusted a hostile count shows up without taking the
-// memory.
+// asked for (the largest, the number of requests and their sum), and a
+// request above kAllocationLimit fails as an exhausted heap would, so a
+// reader that trusted a hostile count shows up without taking the memory.
 namespace alloc_probe {
 constexpr size_t kAllocationLimit = size_t{64} << 20;
 std::atomic<size_t> largest{0};
+std::atomic<size_t> requests{0};
+std::atomic<size_t> bytes{0};
+
+void reset() {
+  largest = 0;
+  requests = 0;
+  bytes = 0;
+}
 
 void* allocate(size_t n) noexcept {
   size_t seen = largest.load();
   while (n > seen && !largest.compare_exchange_weak(seen, n)) {
   }
+  ++requests;
+  bytes += n;
   if (n > kAllocationLimit) return nullptr;
   return std::malloc(n == 0 ? 1 : n);
 }
@@ -64,7 +74,7 @@ class ReadBinp : public ::testing::Test {
   int32_t read(const std::string& bytes) {
     test_support::write_file(path_, bytes);
     init_model(&model_);
-    alloc_probe::largest = 0;
+    alloc_probe::reset();
     return read_binp(path_.c_str(), model_);
   }
   int32_t read(const ModelFile& f) { return read(build_binp(f)); }
@@ -181,13 +191,9 @@ TEST_F(ReadBinp, SmallestFileIs280Bytes) {
   const std::string bytes = build_binp(ModelFile{});
   ASSERT_EQ(bytes.size(), 280u);
   EXPECT_EQ(read(bytes), 1);
-  // Empty node and solid arrays exist; absent kinds stay null.
-  EXPECT_NE(model_.nodeXyz, nullptr);
-  EXPECT_NE(model_.solidConn, nullptr);
-  EXPECT_NE(model_.solidExtra[11], nullptr);
-  EXPECT_EQ(model_.shellAttr1, nullptr);
-  EXPECT_EQ(model_.loadGroups, nullptr);
-  EXPECT_EQ(model_.bodyId, nullptr);
+  // No entries, no blocks: not even the node and solid arrays are allocated.
+  EXPECT_EQ(alloc_probe::requests.load(), 0u);
+  EXPECT_THAT(owned_arrays(model_), IsEmpty());
 
   EXPECT_EQ(read(bytes.substr(0, 279)), -1);
   EXPECT_THAT(owned_arrays(model_), IsEmpty());
@@ -277,18 +283,20 @@ TEST_F(ReadBinp, FullModelIsReadWhole) {
   ASSERT_EQ(m.nLoadGroups, 5);
   const LoadGroup& force = m.loadGroups[0];
   EXPECT_EQ(force.itemValues[5][1], -6.0f);
-  // Pressure: one value for the group; what the kind does not fill is 0.
+  // Pressure: one value for the group; the value arrays a kind does not hold
+  // are null.
   const LoadGroup& pressure = m.loadGroups[2];
   EXPECT_EQ(pressure.nItems, 4);
   EXPECT_EQ(pressure.itemNodes[3], 3);
   EXPECT_EQ(pressure.itemValues[0][0], 2.5f);
-  EXPECT_EQ(pressure.itemValues[0][3], 0.0f);
-  EXPECT_EQ(pressure.itemValues[5][0], 0.0f);
   const LoadGroup& directional = m.loadGroups[3];
   EXPECT_EQ(directional.dirA, 1);
   EXPECT_EQ(directional.dirB, 2);
   EXPECT_EQ(directional.itemValues[0][1], 8.5f);
-  EXPECT_EQ(directional.itemValues[1][0], 0.0f);
+  for (int k = 1; k < 6; ++k) {
+    EXPECT_EQ(pressure.itemValues[k], nullptr);
+    EXPECT_EQ(directional.itemValues[k], nullptr);
+  }
   EXPECT_EQ(force.dirA, 0);
   // Kind -1 carries six value arrays like kinds 0 and 1.
   EXPECT_EQ(m.loadGroups[4].kind, -1);
@@ -357,21 +365,22 @@ TEST_F(ReadBinp, TrussTables) {
   EXPECT_EQ(model_.trussTableLen, nullptr);
   EXPECT_EQ(model_.trussTables, nullptr);
 
-  // Trusses without tables: two empty table arrays.
+  // Trusses without tables: no table arrays.
   ModelFile no_tables;
   no_tables.trussTableNo = {1, 1, 1};
   no_tables.trussNodes = {0, 0, 0, 0, 0, 0};
   ASSERT_EQ(read(no_tables), 1);
   EXPECT_EQ(model_.nTrussTables, 0);
-  EXPECT_NE(model_.trussTableLen, nullptr);
-  EXPECT_NE(model_.trussTables, nullptr);
+  EXPECT_EQ(model_.trussTableLen, nullptr);
+  EXPECT_EQ(model_.trussTables, nullptr);
 
-  // An empty table has a block of its own.
+  // An empty table has no block.
   ModelFile empty_table = no_tables;
   empty_table.trussTables = {{{}, {}}, {{}, {1, 2}}};
   ASSERT_EQ(read(empty_table), 1);
   expect_read_back(empty_table);
-  EXPECT_NE(model_.trussTables[0], nullptr);
+  EXPECT_EQ(model_.trussTables[0], nullptr);
+  EXPECT_EQ(model_.trussTables[1][1], 2.0);
 }
 
 TEST_F(ReadBinp, LoadGroupLayouts) {
@@ -391,10 +400,10 @@ TEST_F(ReadBinp, LoadGroupLayouts) {
   ASSERT_EQ(read(f), 1);
   expect_read_back(f);
   EXPECT_EQ(model_.loadGroups[0].itemValues[0][0], 4.5f);
-  EXPECT_NE(model_.loadGroups[0].itemNodes, nullptr);
+  EXPECT_EQ(model_.loadGroups[0].itemNodes, nullptr);
   EXPECT_EQ(model_.loadGroups[1].nCurve, 20);
   EXPECT_EQ(model_.loadGroups[1].curveValue[19], 9.5);
-  EXPECT_NE(model_.loadGroups[2].itemValues[5], nullptr);
+  EXPECT_EQ(model_.loadGroups[2].itemValues[5], nullptr);
   EXPECT_EQ(model_.linkGroups[0].linkNodes[0], 9);
 }
 
@@ -443,8 +452,8 @@ TEST_F(ReadBinp, ContactSectionWithoutPairs) {
   EXPECT_EQ(model_.contactPairs, nullptr);
   EXPECT_EQ(model_.bodyId[0], 5);
   EXPECT_EQ(model_.bodyTriNodes[0], nullptr);
-  EXPECT_NE(model_.bodyPairs, nullptr);  // empty, still allocated
-  EXPECT_NE(model_.bodyPairValue2, nullptr);
+  EXPECT_EQ(model_.bodyPairs, nullptr);  // no pairs, no arrays
+  EXPECT_EQ(model_.bodyPairValue2, nullptr);
 }
 
 // The counts where a negative value means "none": true when the record has
