@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <type_traits>
 
 #include "model_file_builder.h"
 #include "test_support.h"
@@ -66,6 +67,7 @@ using model_file::kSizingCounts;
 using model_file::model_file_of;
 using model_file::ModelFile;
 using test_support::owned_arrays;
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // Writes `bytes` as a model file and reads it into a cleared record.
@@ -332,7 +334,9 @@ TEST_F(ReadBinp, EveryCutOfAFullFileIsRefused) {
 }
 
 // Arrays far larger than the reader's buffer, between small items, read whole
-// and refused when cut anywhere.
+// and refused when cut anywhere. A load curve that long puts the group's node
+// count, which the reader looks up before it reads the curve, beyond the
+// buffer too.
 TEST_F(ReadBinp, LargeArraysBetweenSmallItems) {
   ModelFile f = full_model_file();
   f.nodeXyz.clear();
@@ -340,11 +344,18 @@ TEST_F(ReadBinp, LargeArraysBetweenSmallItems) {
   f.bodies[0].triNodes.clear();
   for (int i = 0; i < 3 * 9'001; ++i) f.bodies[0].triNodes.push_back(i);
   f.linkGroups[0].linkNodes.assign(20'003, 7);
+  model_file::LoadGroupRecord& directional = f.loadGroups[3];
+  for (int i = 0; i < 3'001; ++i) {
+    directional.curveTime.push_back(i);
+    directional.curveValue.push_back(-i);
+  }
   const std::string bytes = build_binp(f);
   ASSERT_EQ(read(bytes), 1);
   expect_read_back(f);
   EXPECT_EQ(model_.nodeXyz[3 * 30'001 - 1], (3 * 30'001 - 1) * 0.5f);
   EXPECT_EQ(model_.bodyTriNodes[0][3 * 9'001 - 1], 3 * 9'001 - 1);
+  EXPECT_EQ(model_.loadGroups[3].curveValue[3'001], -3'000.0);
+  EXPECT_EQ(model_.loadGroups[3].itemValues[0][1], 8.5f);
   for (size_t length = 0; length < bytes.size(); length += 4099) {
     SCOPED_TRACE(length);
     ASSERT_EQ(read(bytes.substr(0, length)), -1);
@@ -405,6 +416,150 @@ TEST_F(ReadBinp, LoadGroupLayouts) {
   EXPECT_EQ(model_.loadGroups[1].curveValue[19], 9.5);
   EXPECT_EQ(model_.loadGroups[2].itemValues[5], nullptr);
   EXPECT_EQ(model_.linkGroups[0].linkNodes[0], 9);
+}
+
+// Every list has an entry without entries of its own: nothing is allocated
+// for those, and the record still gives back the file.
+TEST_F(ReadBinp, ArraysOfNoEntriesAreNull) {
+  ModelFile f;
+  f.trussTableNo = {1};
+  f.trussNodes = {0, 0};
+  f.trussTables = {{{}, {}}};
+  for (const int32_t kind : {0, 1, 2, 3, -1}) {
+    model_file::LoadGroupRecord g;
+    g.kind = kind;
+    g.pressure = 1.5f;  // written for kind 2 only
+    f.loadGroups.push_back(g);
+  }
+  f.linkGroups = {{{}, {}, {1, 0, 0, 0, 0, 0}}};
+  f.elementGroups = {{5, {}, {}, {1, 2, 3}, {}, {}}};
+  f.hasBodies = 1;
+  f.bodies = {{7, {}, {}}};
+  ASSERT_EQ(read(f), 1);
+  expect_read_back(f);
+  EXPECT_THAT(owned_arrays(model_),
+              ElementsAre("trussTableNo", "trussNodes", "trussTableLen", "trussTables",
+                          "loadGroups", "linkGroups", "elementGroups", "bodyId", "bodyTriCount",
+                          "bodyTriNodes"));
+  EXPECT_EQ(model_.trussTables[0], nullptr);
+  for (int32_t g = 0; g < model_.nLoadGroups; ++g) {
+    const LoadGroup& load = model_.loadGroups[g];
+    SCOPED_TRACE(load.kind);
+    EXPECT_EQ(load.curveTime, nullptr);
+    EXPECT_EQ(load.curveValue, nullptr);
+    EXPECT_EQ(load.itemNodes, nullptr);
+    // Only a pressure group holds a value without nodes: its pressure.
+    const bool pressure = load.kind == 2;
+    EXPECT_EQ(load.arrays != nullptr, pressure);
+    EXPECT_EQ(load.itemValues[0] != nullptr, pressure);
+    for (int k = 1; k < 6; ++k) EXPECT_EQ(load.itemValues[k], nullptr);
+  }
+  EXPECT_EQ(model_.loadGroups[2].itemValues[0][0], 1.5f);
+  EXPECT_EQ(model_.linkGroups[0].linkNodes, nullptr);
+  EXPECT_EQ(model_.elementGroups[0].solidMembers, nullptr);
+  EXPECT_EQ(model_.elementGroups[0].shellMembers, nullptr);
+  EXPECT_EQ(model_.bodyTriNodes[0], nullptr);
+}
+
+// The bytes operator new[] asks for `n` records of type T: a type with a
+// destructor keeps its count in front of them.
+template <class T>
+size_t records_of(int32_t n) {
+  return sizeof(T) * static_cast<size_t>(n) +
+         (std::is_trivially_destructible_v<T> ? 0 : sizeof(size_t));
+}
+
+// What the reader allocates for a thousand small records: the records
+// themselves, and for each one block of exactly its entries' bytes, or none
+// when it has no entries. A count also keeps the least bytes of the records
+// it announces from the arrays of those before them, so a file that holds
+// little never makes the reader allocate for more.
+TEST_F(ReadBinp, AllocationsFollowTheEntries) {
+  constexpr int32_t n = 1000;
+  const auto load_groups = [](const model_file::LoadGroupRecord& g) {
+    ModelFile f;
+    f.loadGroups.assign(n, g);
+    return f;
+  };
+  const auto trusses = [](std::vector<double> points) {
+    ModelFile f;
+    f.trussTableNo = {1};
+    f.trussNodes = {0, 0};
+    f.trussTables.assign(n, {{}, std::move(points)});
+    return f;
+  };
+  model_file::LoadGroupRecord pressure;
+  pressure.kind = 2;
+  model_file::LoadGroupRecord one_node;
+  one_node.curveTime = {0.5};
+  one_node.curveValue = {1.5};
+  one_node.itemNodes = {3};
+  for (auto& values : one_node.itemValues) values = {2.5f};
+  model_file::LoadGroupRecord directional;
+  directional.kind = 3;
+  directional.itemNodes = {1, 2};
+  directional.itemValues[0] = {3.5f, 4.5f};
+  ModelFile links;
+  links.linkGroups.assign(n, {});
+  ModelFile elements;
+  elements.elementGroups.assign(n, {});
+  ModelFile bodies;
+  bodies.hasBodies = 1;
+  bodies.bodies.assign(n, {});
+  // The first record's array would take the bytes of all n records.
+  model_file::LoadGroupRecord long_curve;
+  long_curve.curveTime.assign(12 * n / 16, 0.0);
+  long_curve.curveValue.assign(12 * n / 16, 0.0);
+  ModelFile announced_loads;
+  announced_loads.nLoadGroups = n;
+  announced_loads.loadGroups = {long_curve};
+  ModelFile announced_tables = trusses({});
+  announced_tables.nTrussTables = n;
+  announced_tables.trussTables = {{{}, std::vector<double>(2 * n / 4, 0.0)}};
+  ModelFile announced_links;
+  announced_links.nLinkGroups = n;
+  announced_links.linkGroups = {{{}, std::vector<int32_t>(7 * n, 0), {}}};
+
+  const size_t truss_arrays = 3 * sizeof(int32_t);  // trussTableNo, trussNodes
+  const size_t table_records = records_of<int32_t>(n) + records_of<std::unique_ptr<double[]>>(n);
+  struct Case {
+    const char* name;
+    ModelFile file;
+    int32_t result;
+    size_t requests;
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"empty load groups", load_groups({}), 1, 1, records_of<LoadGroup>(n)},
+      {"pressure groups without nodes", load_groups(pressure), 1, 1 + n,
+       records_of<LoadGroup>(n) + n * sizeof(float)},
+      {"force groups of one curve point and one node", load_groups(one_node), 1, 1 + n,
+       records_of<LoadGroup>(n) + n * (2 * sizeof(double) + sizeof(int32_t) + 6 * sizeof(float))},
+      {"directional groups of two nodes", load_groups(directional), 1, 1 + n,
+       records_of<LoadGroup>(n) + n * 2 * (sizeof(int32_t) + sizeof(float))},
+      {"truss tables without points", trusses({}), 1, 4, truss_arrays + table_records},
+      {"truss tables of one point", trusses({0.5, 1.5}), 1, 4 + n,
+       truss_arrays + table_records + n * 2 * sizeof(double)},
+      {"link groups without nodes", links, 1, 1, records_of<LinkGroup>(n)},
+      {"element groups without members", elements, 1, 1, records_of<ElementGroup>(n)},
+      {"bodies without triangles", bodies, 1, 3,
+       2 * records_of<int32_t>(n) + records_of<std::unique_ptr<int32_t[]>>(n)},
+      {"load groups announced, the first one's curve taking their bytes", announced_loads, -1, 1,
+       records_of<LoadGroup>(n)},
+      {"truss tables announced, the first one's points taking their bytes", announced_tables, -1,
+       4, truss_arrays + table_records},
+      {"link groups announced, the first one's nodes taking their bytes", announced_links, -1, 1,
+       records_of<LinkGroup>(n)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(read(c.file), c.result);
+    const size_t requests = alloc_probe::requests, bytes = alloc_probe::bytes;
+    EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(bytes, c.bytes);
+    if (c.result == 1) expect_read_back(c.file);
+    release_model(&model_);
+  }
 }
 
 TEST_F(ReadBinp, LoadGroupKindAboveThreeIsRefused) {
@@ -500,6 +655,80 @@ TEST_F(ReadBinp, HugeCountsInASmallFileAllocateNothingLarge) {
       EXPECT_EQ(read(f), -1);
       EXPECT_LT(alloc_probe::largest.load(), size_t{64} << 10);
       EXPECT_THAT(owned_arrays(model_), IsEmpty());
+    }
+  }
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+// The real program's peak memory on files of millions of tiny records, in both
+// generations: the records the format defines, and beyond them at most 2.5
+// times the file and 64 MiB.
+TEST(ModelMemory, PeakFollowsTheFile) {
+#ifdef ZR_ADDRESS_SANITIZER
+  GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine are not the program's own";
+#endif
+  struct Shape {
+    const char* name;
+    ModelFile file;
+    int32_t copies;        // of the file's record lists
+    int64_t record_bytes;  // the format's records for one copy
+    bool v1_refuses;
+  };
+  std::vector<Shape> shapes;
+  {
+    ModelFile f;
+    f.loadGroups = {{}};
+    shapes.push_back({"empty load groups", f, 2'000'000, sizeof(LoadGroup), false});
+  }
+  {
+    ModelFile f;
+    f.trussTableNo = {1};
+    f.trussNodes = {0, 0};
+    f.trussTables = {{}};
+    shapes.push_back({"truss tables without points", f, 6'000'000,
+                      sizeof(int32_t) + sizeof(std::unique_ptr<double[]>), false});
+  }
+  {
+    // V1 has no card for it and refuses the model, after reading it.
+    ModelFile f;
+    f.nodeXyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    f.solidAttr1 = {1};
+    f.solidAttr2 = {1};
+    f.solidConn = {0, 1, 2, 3};
+    for (auto& extra : f.solidExtra) extra = {Cell::of(1.0f)};
+    model_file::LoadGroupRecord pressure;
+    pressure.kind = 2;
+    pressure.itemNodes.assign(6'000'000, 0);
+    f.loadGroups = {pressure};
+    shapes.push_back({"a pressure group listing one node 6 million times", f, 1, 0, true});
+  }
+
+  test_support::ScratchDir dir;
+  const std::string model = dir.file("m.BINP");
+  for (auto& shape : shapes) {
+    for (const int32_t solver_type : {0, 1}) {
+      SCOPED_TRACE(std::string(shape.name) + (solver_type == 0 ? ", V1" : ", V2"));
+      shape.file.solver_type = solver_type;
+      ASSERT_TRUE(model_file::write_binp_file(shape.file, model, shape.copies));
+      const auto size = static_cast<int64_t>(std::filesystem::file_size(model));
+      const auto run = test_support::run_zandrel_for_peak({"m.BINP", "/dev/null", "m.log"},
+                                                          dir.path());
+      EXPECT_EQ(run.status, solver_type == 0 && shape.v1_refuses ? 255 : 0);
+      const int64_t bound = shape.record_bytes * shape.copies + 5 * size / 2 + (int64_t{64} << 20);
+      EXPECT_LE(run.peak_bytes, bound) << "peak " << (run.peak_bytes >> 20) << " MiB, "
+                                       << static_cast<double>(run.peak_bytes) / size
+                                       << " x the file of " << (size >> 20) << " MiB";
     }
   }
 }

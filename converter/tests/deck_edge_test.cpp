@@ -211,6 +211,57 @@ TEST(DeckEdges, EmptyModels) {
   }
 }
 
+// Lists whose entries hold nothing of their own (a truss table without
+// points, load groups of every kind without curve or nodes, a link group
+// without nodes, an element group without members, a body without
+// triangles): the record holds no array for them, and each gets its header
+// cards alone.
+TEST(DeckEdges, EntriesWithoutEntries) {
+  for (int32_t solver_type : {0, 1}) {
+    SCOPED_TRACE(solver_type);
+    ModelFile m;
+    m.solver_type = solver_type;
+    m.trussTableNo = {1};
+    m.trussNodes = {0, 0};
+    m.trussTables = {{{}, {}}};
+    for (int32_t kind : {0, 1, 2, 3}) {
+      LoadGroupRecord g;
+      g.kind = kind;
+      m.loadGroups.push_back(g);
+    }
+    m.linkGroups = {{{}, {}, {1, 0, 0, 0, 0, 0}}};
+    m.elementGroups = {{5, {}, {}, {1, 2, 3}, {}, {}}};
+    m.hasBodies = 1;
+    m.bodies = {{7, {}, {}}};
+    const bool v2 = solver_type == 1;
+    const char* const* controls = v2 ? kControlsV2 : kControlsV1;
+    Records expected = {v2 ? "TITLE ZRv2.0 for VELDRIMANO KOSTEV V11.0"
+                           : "TITLE ZRv1.0 for VELDRIMANO KOSTEV V11.0",
+                        "CNTND              0"};
+    if (v2)
+      expected.insert(expected.end(), {"CNTEL         0         0         0         0         1",
+                                       "TRUSS         1         1         1"});
+    else
+      expected.push_back("CNTEL         0         0         0");
+    expected.insert(
+        expected.end(),
+        {controls[0], controls[1], "CNTR3         0    0    0    0    0    0    0    0",
+         "PRPLT     00       0 0.00000000E+00", "PRPL2     0000000000000         0",
+         "CNTLP         0    0",
+         "CNTPR   02 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00"});
+    if (v2) expected.insert(expected.end(), {"PROPT   15         1", "TRSTB    1    0"});
+    expected.insert(expected.end(),
+                    {"NGLD     4", "NLOAD    1    0         0", "NLOAD    2    0         0",
+                     "NLOAD    3    0         0", "NLOAD    4    0         0", "NGLK     1",
+                     "NPLNK    1      0"});
+    if (v2) expected.push_back("VEL      1 0.10000000E+01 0.20000000E+01 0.30000000E+01");
+    expected.insert(expected.end(), {"NBODY    1", "BODY     7         0", "END  "});
+    const Conversion c = convert(m);
+    EXPECT_EQ(c.result, 1);
+    expect_same_text(c.deck, deck_of(expected));
+  }
+}
+
 // Without rubber every solid is a SOLID card with a solid PROPT card; with
 // only rubber every solid is a RUBB card with a rubber PROPT card, numbered
 // from 1 for solid 0.

@@ -103,6 +103,7 @@ TEST(AllocGroups, NewRecordsAreCleared) {
     EXPECT_EQ(g.curveValue, nullptr);
     EXPECT_EQ(g.itemNodes, nullptr);
     for (const auto& values : g.itemValues) EXPECT_EQ(values, nullptr);
+    EXPECT_EQ(g.arrays, nullptr);
   }
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_EQ(m.linkGroups[i].linkNodes, nullptr);

@@ -69,10 +69,16 @@ RunResult run_zandrel(const std::vector<std::string>& args, const std::filesyste
   return r;
 }
 
-int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& cwd, std::size_t address_space) {
+namespace {
+
+// Runs `program` with `args` in `cwd`, with no input and its output thrown
+// away, its address space limited to `address_space` bytes unless that is 0.
+PeakRun run_child(const std::string& program, const std::vector<std::string>& args,
+                  const std::filesystem::path& cwd, std::size_t address_space) {
   // Everything the child needs is made before the fork: between fork and exec
-  // it only makes system calls.
+  // it only makes system calls. A fork, not a spawn that shares this process's
+  // memory: the child's peak then starts from what this process holds now,
+  // not from the most it ever held.
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -83,14 +89,27 @@ int run_with_address_space(const std::string& program, const std::vector<std::st
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-        ::chdir(dir.c_str()) != 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        ::chdir(dir.c_str()) != 0 || (address_space != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0))
       ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   int raw = 0;
-  if (pid < 0 || ::waitpid(pid, &raw, 0) != pid) return 1000;
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000;
+  rusage usage{};
+  if (pid < 0 || ::wait4(pid, &raw, 0, &usage) != pid) return {1000, 0};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000, int64_t{usage.ru_maxrss} * 1024};
+}
+
+}  // namespace
+
+int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
+                           const std::filesystem::path& cwd, std::size_t address_space) {
+  return run_child(program, args, cwd, address_space).status;
+}
+
+PeakRun run_zandrel_for_peak(const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd) {
+  return run_child(ZANDREL_EXE, args, cwd, 0);
 }
 
 std::vector<std::string> owned_arrays(const BinpModel& m) {

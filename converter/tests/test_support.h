@@ -3,6 +3,7 @@
 // runs of the real zandrel program.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +42,17 @@ RunResult run_zandrel(const std::vector<std::string>& args, const std::filesyste
 // thrown away. Returns its exit status 0..255, or 1000 when it did not exit.
 int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& cwd, std::size_t address_space);
+
+struct PeakRun {
+  int status;          // exit status 0..255, or 1000 when it did not exit
+  int64_t peak_bytes;  // the most resident memory the process held
+};
+
+// Runs zandrel with `args` in `cwd` as run_with_address_space does, without
+// a limit, and measures its peak memory. The child starts as a copy of this
+// process, so what this process holds at the call counts too.
+PeakRun run_zandrel_for_peak(const std::vector<std::string>& args,
+                             const std::filesystem::path& cwd);
 
 // Names of the arrays the record still owns; empty after release_model. (The
 // arrays of groups, tables and bodies go with their slot arrays.)
