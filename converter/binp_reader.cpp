@@ -87,8 +87,8 @@ class ModelSource {
     char* out = reinterpret_cast<char*>(&value);
     uint64_t got = 0;
     while (got < sizeof value) {
-      const ssize_t r = ::pread(fd_, out + got, sizeof value - got,
-                                static_cast<off_t>(offset_ + ahead + got));
+      const ssize_t r =
+          ::pread(fd_, out + got, sizeof value - got, static_cast<off_t>(offset_ + ahead + got));
       if (r < 0 && errno == EINTR) continue;
       if (r <= 0) return false;
       got += static_cast<uint64_t>(r);
@@ -141,6 +141,7 @@ class ModelSource {
 
   int fd_;
   uint64_t left_ = std::numeric_limits<uint64_t>::max();  // bytes not yet consumed
+
   uint64_t offset_ = 0;  // file offset of the next unread byte
   uint64_t kept_ = 0;    // bytes that announced records keep for later
   char buffer_[32 * 1024];
@@ -292,8 +293,7 @@ bool read_load_group(ModelSource& src, LoadGroup& g) {
   int32_t items_again;
   g.nItems = items;
   if (!src.read_array(g.arrays.get(), static_cast<int64_t>(curve_bytes)) ||
-      !src.read(items_again) || items_again != items ||
-      (g.kind == 3 && !src.read(g.dirA, g.dirB)))
+      !src.read(items_again) || items_again != items || (g.kind == 3 && !src.read(g.dirA, g.dirB)))
     return false;
   return src.read_array(item_block, static_cast<int64_t>(item_bytes));
 }
@@ -355,9 +355,8 @@ bool read_contact_section(ModelSource& src, BinpModel& m) {
   const bool bodies_read = read_records(src, bodies, kBodyMinBytes, [&](int32_t b) {
     if (!src.read(m.bodyId[b], m.bodyTriCount[b])) return false;
     const int32_t triangles = m.bodyTriCount[b];
-    return triangles <= 0 ||
-           (src.holds(triangles, 3 * sizeof(int32_t)) &&
-            allocate_and_read(src, m.bodyTriNodes[b], 3 * int64_t{triangles}));
+    return triangles <= 0 || (src.holds(triangles, 3 * sizeof(int32_t)) &&
+                              allocate_and_read(src, m.bodyTriNodes[b], 3 * int64_t{triangles}));
   });
   if (!bodies_read || !src.read(m.nBodyPairs)) return false;
   const int32_t pairs = m.nBodyPairs;

@@ -2,9 +2,9 @@
 // BinpModel: the in-memory image of one binary model file, and its lifecycle.
 //
 // Every array is a block of its own (a load group's arrays share the group's
-// one block), owned by the record and null while it is absent. Multi-value arrays lie entry after entry (nodeXyz: x0 y0 z0 x1 ...).
-// Node numbers and solid and shell indices are 0-based here; the cards print
-// them plus 1.
+// one block), owned by the record and null while it is absent. Multi-value
+// arrays lie entry after entry (nodeXyz: x0 y0 z0 x1 ...). Node numbers and
+// solid and shell indices are 0-based here; the cards print them plus 1.
 //
 // Null-means-absent: an array with no entries (a count of 0, or for shells,
 // gaps, trusses, groups, contact pairs, element-group members and body

@@ -112,8 +112,7 @@ void check_boundary_faces(const BinpModel& m) {
     const int32_t selected = index.select(load.nItems, load.itemNodes, selection.data());
     std::vector<int32_t> expected;
     for (int32_t f = 0; f < count; ++f)
-      if (face_in_node_list(load.nItems, load.itemNodes, &nodes[3 * f]) == 1)
-        expected.push_back(f);
+      if (face_in_node_list(load.nItems, load.itemNodes, &nodes[3 * f]) == 1) expected.push_back(f);
     fuzz::require(std::vector<int32_t>(selection.begin(), selection.begin() + selected) == expected,
                   "a pressure group selects the faces face_in_node_list accepts");
   }

@@ -437,10 +437,10 @@ TEST_F(ReadBinp, ArraysOfNoEntriesAreNull) {
   f.bodies = {{7, {}, {}}};
   ASSERT_EQ(read(f), 1);
   expect_read_back(f);
-  EXPECT_THAT(owned_arrays(model_),
-              ElementsAre("trussTableNo", "trussNodes", "trussTableLen", "trussTables",
-                          "loadGroups", "linkGroups", "elementGroups", "bodyId", "bodyTriCount",
-                          "bodyTriNodes"));
+  EXPECT_THAT(
+      owned_arrays(model_),
+      ElementsAre("trussTableNo", "trussNodes", "trussTableLen", "trussTables", "loadGroups",
+                  "linkGroups", "elementGroups", "bodyId", "bodyTriCount", "bodyTriNodes"));
   EXPECT_EQ(model_.trussTables[0], nullptr);
   for (int32_t g = 0; g < model_.nLoadGroups; ++g) {
     const LoadGroup& load = model_.loadGroups[g];
@@ -546,8 +546,8 @@ TEST_F(ReadBinp, AllocationsFollowTheEntries) {
        2 * records_of<int32_t>(n) + records_of<std::unique_ptr<int32_t[]>>(n)},
       {"load groups announced, the first one's curve taking their bytes", announced_loads, -1, 1,
        records_of<LoadGroup>(n)},
-      {"truss tables announced, the first one's points taking their bytes", announced_tables, -1,
-       4, truss_arrays + table_records},
+      {"truss tables announced, the first one's points taking their bytes", announced_tables, -1, 4,
+       truss_arrays + table_records},
       {"link groups announced, the first one's nodes taking their bytes", announced_links, -1, 1,
        records_of<LinkGroup>(n)},
   };
@@ -722,8 +722,8 @@ TEST(ModelMemory, PeakFollowsTheFile) {
       shape.file.solver_type = solver_type;
       ASSERT_TRUE(model_file::write_binp_file(shape.file, model, shape.copies));
       const auto size = static_cast<int64_t>(std::filesystem::file_size(model));
-      const auto run = test_support::run_zandrel_for_peak({"m.BINP", "/dev/null", "m.log"},
-                                                          dir.path());
+      const auto run =
+          test_support::run_zandrel_for_peak({"m.BINP", "/dev/null", "m.log"}, dir.path());
       EXPECT_EQ(run.status, solver_type == 0 && shape.v1_refuses ? 255 : 0);
       const int64_t bound = shape.record_bytes * shape.copies + 5 * size / 2 + (int64_t{64} << 20);
       EXPECT_LE(run.peak_bytes, bound) << "peak " << (run.peak_bytes >> 20) << " MiB, "

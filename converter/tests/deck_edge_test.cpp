@@ -243,12 +243,11 @@ TEST(DeckEdges, EntriesWithoutEntries) {
                                        "TRUSS         1         1         1"});
     else
       expected.push_back("CNTEL         0         0         0");
-    expected.insert(
-        expected.end(),
-        {controls[0], controls[1], "CNTR3         0    0    0    0    0    0    0    0",
-         "PRPLT     00       0 0.00000000E+00", "PRPL2     0000000000000         0",
-         "CNTLP         0    0",
-         "CNTPR   02 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00"});
+    expected.insert(expected.end(),
+                    {controls[0], controls[1], "CNTR3         0    0    0    0    0    0    0    0",
+                     "PRPLT     00       0 0.00000000E+00", "PRPL2     0000000000000         0",
+                     "CNTLP         0    0",
+                     "CNTPR   02 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00 0.000E+00"});
     if (v2) expected.insert(expected.end(), {"PROPT   15         1", "TRSTB    1    0"});
     expected.insert(expected.end(),
                     {"NGLD     4", "NLOAD    1    0         0", "NLOAD    2    0         0",
