@@ -6,27 +6,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace test_support {
-
-namespace {
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) {
-    if (c == '\'')
-      q += "'\\''";
-    else
-      q += c;
-  }
-  return q + "'";
-}
-
-}  // namespace
 
 ScratchDir::ScratchDir() {
   static std::atomic<int> counter{0};
@@ -56,15 +42,37 @@ void write_file(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const RunOutput& output) {
   const std::string err = (cwd / ".stderr").string();
-  std::string cmd = "cd " + quote(cwd.string()) + " && " + quote(ZANDREL_EXE);
-  for (const auto& a : args) cmd += " " + quote(a);
-  cmd += " 2>" + quote(err) + " </dev/null";
-  const int raw = std::system(cmd.c_str());
+  const std::string folder = cwd.string();
+  std::vector<std::string> words = {ZANDREL_EXE};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start zandrel");
+  if (pid == 0) {
+    // Only calls that are safe between fork and exec.
+    const int in = ::open("/dev/null", O_RDONLY);
+    const int error_fd = output.stderr_fd >= 0
+                             ? output.stderr_fd
+                             : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::chdir(folder.c_str()) != 0 || in < 0 || error_fd < 0 || ::dup2(in, 0) < 0 ||
+        ::dup2(error_fd, 2) < 0 || (output.stdout_fd >= 0 && ::dup2(output.stdout_fd, 1) < 0))
+      ::_exit(127);
+    ::alarm(120);  // kept across exec
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int raw = 0;
+  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
   RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000;
-  r.stderr_text = read_file(err);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  r.stderr_text = output.stderr_fd >= 0 ? std::string() : read_file(err);
   std::filesystem::remove(err);
   return r;
 }

@@ -30,12 +30,21 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
 struct RunResult {
-  int status;  // exit status 0..255
+  int status;  // exit status 0..255; 128 + the signal that ended the program
   std::string stderr_text;
 };
 
-// Runs zandrel with `args` in the folder `cwd`.
-RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+// Where the program's standard streams go besides their defaults.
+struct RunOutput {
+  int stdout_fd = -1;  // standard output on this descriptor; -1: the test's own
+  int stderr_fd = -1;  // standard error on this descriptor; -1: into stderr_text
+};
+
+// Runs zandrel with `args` in the folder `cwd`, standard input from
+// /dev/null. A run that is not over after two minutes is ended by SIGALRM
+// (status 142), so that no test hangs on it.
+RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const RunOutput& output = {});
 
 // Runs `program` with `args` in the folder `cwd`, its address space limited
 // to `address_space` bytes (its own RLIMIT_AS), with no input and its output
