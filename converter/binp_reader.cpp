@@ -401,7 +401,7 @@ ModelFileOpen open_model_file(const char* name, int& fd) {
   return ModelFileOpen::opened;
 }
 
-int32_t read_binp(const char* name, BinpModel& model) {
+int32_t read_binp(const char* name, BinpModel& model, std::optional<FileIdentity>* read_from) {
   int fd;
   switch (open_model_file(name, fd)) {
     case ModelFileOpen::opened: break;
@@ -414,5 +414,6 @@ int32_t read_binp(const char* name, BinpModel& model) {
     release_model(&model);
     return -1;
   }
+  if (read_from != nullptr) *read_from = file_identity(fd);
   return 1;
 }

@@ -2,7 +2,9 @@
 // The binary model file reader.
 
 #include <cstdint>
+#include <optional>
 
+#include "file_identity.h"
 #include "model.h"
 
 // How opening a model file for reading went. A model is a regular file
@@ -24,5 +26,7 @@ ModelFileOpen open_model_file(const char* name, int& fd);
 //      count outside 0..11), or memory ran out. The record owns nothing then:
 //      only its signature and header counts may have changed, or it was
 //      released with release_model.
-// Bytes after the last item are never read.
-int32_t read_binp(const char* name, BinpModel& model);
+// Bytes after the last item are never read. When the result is 1 and
+// `read_from` is given, it is the file that was read.
+int32_t read_binp(const char* name, BinpModel& model,
+                  std::optional<FileIdentity>* read_from = nullptr);

@@ -3,6 +3,7 @@
 #include "deck_channel.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,15 +25,21 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 struct DeckChannel {
   int fd = -1;
+  FileIdentity file{};  // the file fd is on
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
-  bool incomplete = false;  // a record or a flush failed since the open
-  int64_t records = 0;      // record writes asked for since the open
-  int64_t fail_at = 0;      // the seam: this record write fails (0: none)
+  bool incomplete = false;   // a record or a write failed since the open
+  bool file_failed = false;  // a write to the file failed: nothing more goes to it
+  bool cuttable = false;     // a regular file, which a failed write cuts back
+  int64_t whole_end = 0;     // the file's size up to the end of its last whole record
+  int64_t records = 0;       // record writes asked for since the open
+  int64_t fail_at = 0;       // the seam: this record write fails (0: none)
+  int64_t room = -1;         // the seam: bytes the file still takes (-1: no limit)
 };
 
 DeckChannel channel;
-int64_t pending_fail_at = 0;  // the seam, armed for the next open
+int64_t pending_fail_at = 0;  // the seams, armed for the next open
+int64_t pending_room = -1;
 
 int32_t requested_workers = 0;  // 0: the default
 int64_t requested_chunk = 0;    // records per chunk, 0: by kChunkBytes
@@ -45,24 +52,58 @@ constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 // buffered records instead of being copied into the buffer first.
 constexpr std::size_t kDirectWrite = std::size_t{64} << 10;
 
-bool write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t done = ::write(fd, p, n);
-    if (done < 0) {
-      if (errno == EINTR) continue;
+// Every byte of the deck goes to the file here. With the seam's room set
+// the file takes that many bytes more, as a nearly full disk would: the write
+// that reaches past them is short, the next one fails with ENOSPC.
+ssize_t write_to_file(const char* p, std::size_t n) {
+  if (channel.room >= 0) {
+    if (channel.room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    n = std::min(n, static_cast<std::size_t>(channel.room));
+  }
+  const ssize_t done = ::write(channel.fd, p, n);
+  if (done > 0 && channel.room >= 0) channel.room -= done;
+  return done;
+}
+
+// After a failed write, of which the first `reached` bytes of `p` are in the
+// file: the deck is incomplete, nothing more is written to it, and a regular
+// file is cut back to the end of its last whole record. No record holds a
+// line end inside, so the last line feed that reached the file ends it; a
+// file that cannot be cut keeps what reached it.
+void cut_after_failed_write(const char* p, std::size_t reached) {
+  channel.incomplete = true;
+  channel.file_failed = true;
+  const std::size_t lf = std::string_view(p, reached).rfind('\n');
+  if (lf != std::string_view::npos) channel.whole_end += static_cast<int64_t>(lf + 1);
+  if (channel.cuttable && ::ftruncate(channel.fd, channel.whole_end) != 0) {
+    // left as it is
+  }
+}
+
+// Hands n bytes of whole records to the file. False when a write failed
+// (see cut_after_failed_write) or failed before.
+bool write_out(const char* p, std::size_t n) {
+  if (channel.file_failed) return false;
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write_to_file(p + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      cut_after_failed_write(p, done);
       return false;
     }
-    if (done == 0) return false;
-    p += done;
-    n -= static_cast<std::size_t>(done);
+    done += static_cast<std::size_t>(w);
   }
+  channel.whole_end += static_cast<int64_t>(n);
   return true;
 }
 
 bool flush() {
-  const bool ok = write_all(channel.fd, channel.buffer.get(), channel.used);
+  const bool ok = write_out(channel.buffer.get(), channel.used);
   channel.used = 0;
-  if (!ok) channel.incomplete = true;
   return ok;
 }
 
@@ -72,6 +113,7 @@ bool shut() {
   if (::close(channel.fd) != 0) ok = false;
   channel.fd = -1;
   channel.fail_at = 0;
+  channel.room = -1;
   return ok;
 }
 
@@ -83,24 +125,49 @@ std::string deck_name(const char* name, int32_t length) {
   return s;
 }
 
-bool open_channel(const char* name, int32_t length, int flags) {
+// Opens the file that the deck's name reaches, without cutting it and
+// without waiting for a FIFO's reader, unless it is one of `others`. The
+// descriptor stays non-blocking until blocking_writes.
+bool open_channel(const char* name, int32_t length, int flags,
+                  std::span<const FileIdentity> others) {
   if (channel.fd >= 0) shut();  // one deck at a time: the old one is closed
   const std::string path = deck_name(name, length);
   if (path.empty() || path.find('\0') != std::string::npos) return false;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 ||
+      std::find(others.begin(), others.end(), FileIdentity{st.st_dev, st.st_ino}) != others.end()) {
+    ::close(fd);
+    return false;
+  }
   if (!channel.buffer) channel.buffer = std::make_unique<char[]>(kBufferSize);
   channel.fd = fd;
+  channel.file = FileIdentity{st.st_dev, st.st_ino};
   channel.used = 0;
   channel.incomplete = false;
+  channel.file_failed = false;
+  channel.cuttable = S_ISREG(st.st_mode);
+  channel.whole_end = 0;
   channel.records = 0;
   channel.fail_at = pending_fail_at;
   pending_fail_at = 0;
+  channel.room = pending_room;
+  pending_room = -1;
   return true;
 }
+
+// A channel whose open went wrong after open_channel: closed, nothing written.
+void drop_channel() {
+  ::close(channel.fd);
+  channel.fd = -1;
+}
+
+// From here on writes wait for a full pipe as usual.
+void blocking_writes() { ::fcntl(channel.fd, F_SETFL, ::fcntl(channel.fd, F_GETFL) & ~O_NONBLOCK); }
 
 // Room for n more bytes in the buffer, or null when a flush failed. A
 // request larger than the whole buffer gets null with ok = true.
@@ -134,14 +201,7 @@ bool record_allowed() {
 // through the buffer, a large one straight after the buffer's flush. False
 // when a write failed (the deck is then incomplete).
 bool put_block(const char* p, std::size_t n) {
-  if (n >= kDirectWrite) {
-    if (!flush()) return false;
-    if (!write_all(channel.fd, p, n)) {
-      channel.incomplete = true;
-      return false;
-    }
-    return true;
-  }
+  if (n >= kDirectWrite) return flush() && write_out(p, n);
   bool ok;
   char* dst = reserve(n, ok);  // n < kBufferSize: never null when ok
   if (!ok) return false;
@@ -295,35 +355,49 @@ int32_t default_workers() {
 }  // namespace
 
 void open_deck(const char* name, const int32_t& length, int32_t& failure_flag) {
-  // An existing deck is cut now: nothing of its old content stays behind the
-  // new records.
-  failure_flag = open_channel(name, length, O_WRONLY | O_CREAT | O_TRUNC) ? 0 : 1;
+  open_deck_apart_from(name, length, {}, failure_flag);
+}
+
+void open_deck_apart_from(const char* name, const int32_t& length,
+                          std::span<const FileIdentity> others, int32_t& failure_flag) {
+  failure_flag = 1;
+  if (!open_channel(name, length, O_WRONLY | O_CREAT, others)) return;
+  // An existing deck is cut now, after the check: nothing of its old content
+  // stays behind the new records. A FIFO or a device has nothing to cut.
+  if (channel.cuttable && ::ftruncate(channel.fd, 0) != 0) return drop_channel();
+  blocking_writes();
+  failure_flag = 0;
 }
 
 void open_deck_append(const char* name, const int32_t& length, int32_t& failure_flag) {
   failure_flag = 0;
-  if (!open_channel(name, length, O_RDWR | O_APPEND)) {
+  if (!open_channel(name, length, O_RDWR | O_APPEND, {})) {
     failure_flag = 1;
     return;
   }
   // Read every record to the end of the file; only the last byte matters:
   // a last line without its line end gets one, so that the next record
-  // starts a line of its own.
+  // starts a line of its own. (A FIFO holds no records: its read fails
+  // instead of waiting.)
   bool ok = ::lseek(channel.fd, 0, SEEK_SET) == 0;
   char last = '\n';
+  int64_t size = 0;
   while (ok) {
     const ssize_t got = ::read(channel.fd, channel.buffer.get(), kBufferSize);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) ok = false;
     if (got <= 0) break;
+    size += got;
     last = channel.buffer[static_cast<std::size_t>(got) - 1];
   }
   if (!ok) {
-    ::close(channel.fd);
-    channel.fd = -1;
+    drop_channel();
     failure_flag = 1;
     return;
   }
+  blocking_writes();
+  // A failed write cuts the file back no further than its old end.
+  channel.whole_end = size;
   if (last != '\n') {
     std::memcpy(channel.buffer.get(), "\r\n", 2);
     channel.used = 2;
@@ -338,6 +412,13 @@ void close_deck(int32_t& failure_flag) {
 
 bool deck_is_open() { return channel.fd >= 0; }
 
+std::optional<FileIdentity> deck_file_identity() {
+  if (channel.fd < 0) return std::nullopt;
+  return channel.file;
+}
+
+bool deck_flush() { return channel.fd < 0 || flush(); }
+
 bool deck_write_record(std::string_view record) {
   if (!record_allowed()) return false;
   bool ok;
@@ -345,11 +426,9 @@ bool deck_write_record(std::string_view record) {
   if (!ok) return false;
   if (p == nullptr) {
     // Longer than the buffer (which is empty now): straight to the file.
-    if (!write_all(channel.fd, record.data(), record.size()) || !write_all(channel.fd, "\r\n", 2)) {
-      channel.incomplete = true;
-      return false;
-    }
-    return true;
+    std::string line(record);
+    line += "\r\n";
+    return write_out(line.data(), line.size());
   }
   std::memcpy(p, record.data(), record.size());
   p[record.size()] = '\r';
@@ -372,11 +451,7 @@ bool deck_write_values(const Layout& layout, const CardValue* values, std::size_
     std::string record;
     layout.format(record, values, count);
     record += "\r\n";
-    if (!write_all(channel.fd, record.data(), record.size())) {
-      channel.incomplete = true;
-      return false;
-    }
-    return true;
+    return write_out(record.data(), record.size());
   }
   layout.format_to(p, values, count);
   p[n] = '\r';
@@ -396,6 +471,15 @@ void deck_fail_record_at(int64_t k) {
     channel.fail_at = at > 0 ? channel.records + at : 0;
   } else {
     pending_fail_at = at;
+  }
+}
+
+void deck_fail_bytes_after(int64_t bytes) {
+  const int64_t room = bytes >= 0 ? bytes : -1;
+  if (channel.fd >= 0) {
+    channel.room = room;
+  } else {
+    pending_room = room;
   }
 }
 

@@ -7,16 +7,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "card_layout.h"
+#include "file_identity.h"
 
 // Opens the channel on the first `length` characters of `name` (trailing
 // blanks are not part of the name; a negative length counts as 0). A missing
 // file is created, an existing one cut to the records written. failure_flag:
-// 0 open, 1 failed (the channel stays closed). An empty name fails.
+// 0 open, 1 failed (the channel stays closed). An empty name fails, and so
+// does a FIFO without a reader (the open never waits for one).
 void open_deck(const char* name, const int32_t& length, int32_t& failure_flag);
+
+// open_deck, except that a name that reaches one of `others` (by any
+// spelling, link or symlink) is a deck that cannot be opened. The file is
+// opened first and its descriptor compared, so the file checked is the file
+// written; nothing of it is cut before the check.
+void open_deck_apart_from(const char* name, const int32_t& length,
+                          std::span<const FileIdentity> others, int32_t& failure_flag);
 
 // Opens an existing deck so that the next record follows its last line.
 void open_deck_append(const char* name, const int32_t& length, int32_t& failure_flag);
@@ -28,13 +39,23 @@ void close_deck(int32_t& failure_flag);
 
 bool deck_is_open();
 
+// The file the open deck is on; none while the channel is closed.
+std::optional<FileIdentity> deck_file_identity();
+
+// Hands the buffered records to the file. False when they could not all be
+// written: the deck is then incomplete (and still open). A closed channel
+// has nothing buffered. The deck writers flush at every check point, so a
+// card counts as written only once its records reached the file.
+bool deck_flush();
+
 // Writes one record (the text of a layout applied to values) and its CR LF.
 // Returns false when the write failed (or the channel is closed); the
 // channel is then still open, and the card writer ends it with deck_fail.
 // A real write error shows when the buffer goes to the file, so the records
 // of that buffer may be lost with it; the seam's failure loses only its own.
 // After a failed record every later record of the same deck fails too, so
-// that a deck never goes on past a missing record.
+// that a deck never goes on past a missing record. A write that fails part
+// of the way leaves a regular file cut back to its last whole record.
 bool deck_write_record(std::string_view record);
 
 // The same for the record of `layout` applied to `values`, formatted straight
@@ -153,3 +174,10 @@ void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t long
 // following open starts without it. 0 turns it off. The failing record is not
 // written; the records before it reach the file.
 void deck_fail_record_at(int64_t k);
+
+// Test seam: the deck's file takes only `bytes` more bytes, as a nearly full
+// disk would: the write that reaches past them is short, the next fails with
+// ENOSPC. Armed and held as deck_fail_record_at is (from the next open while
+// the channel is closed, from now on while it is open, for one deck); a
+// negative value turns it off.
+void deck_fail_bytes_after(int64_t bytes);

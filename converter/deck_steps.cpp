@@ -3,8 +3,16 @@
 #include "binp_reader.h"
 #include "cards.h"
 #include "deck_channel.h"
-#include "file_identity.h"
 #include "log.h"
+
+bool CardGroup::failed_at_check_point() {
+  // What the buffer holds was written since the last check point: this group's.
+  if (!deck_flush()) {
+    ++failures_;
+    write_failed_ = true;
+  }
+  return failed();
+}
 
 const float* SingleCopy::of(const double* values, int32_t n) {
   if (n > static_cast<int32_t>(copy_.size())) copy_.resize(static_cast<std::size_t>(n));
@@ -18,11 +26,17 @@ int32_t dof_code(const int32_t* dof) {
   return static_cast<int32_t>(code);
 }
 
-bool read_model_for_deck(BinpModel& model, const std::string& model_name,
-                         const std::string& log_name, bool (*acceptable)(const BinpModel&)) {
+bool read_model_for_deck(BinpModel& model, std::optional<FileIdentity>& model_file,
+                         const std::string& model_name, const std::string& log_name,
+                         bool (*acceptable)(const BinpModel&)) {
   init_model(&model);
+  // The log keeps off the model by its name until it is read, then off the
+  // file read; nothing of an earlier run is kept off.
+  log_keep_off(file_identity(model_name));
   log_message(log_name, "\n--- DATA CONVERTER START ---\n");
-  const bool read = read_binp(model_name.c_str(), model) == 1;
+  model_file.reset();
+  const bool read = read_binp(model_name.c_str(), model, &model_file) == 1;
+  if (read && model_file) log_keep_off(model_file);
   if (!read || !acceptable(model)) {
     if (read) release_model(&model);
     log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n",
@@ -36,15 +50,21 @@ bool read_model_for_deck(BinpModel& model, const std::string& model_name,
   return true;
 }
 
-bool open_deck_for(BinpModel& model, const std::string& model_name, const std::string& deck_name,
-                   const std::string& log_name) {
+bool open_deck_for(BinpModel& model, const std::optional<FileIdentity>& model_file,
+                   const std::string& deck_name, const std::string& log_name) {
+  FileIdentity others[2]{};
+  std::size_t n = 0;
+  if (model_file) others[n++] = *model_file;
+  if (const auto log = log_file_identity(log_name)) others[n++] = *log;
   int32_t failure_flag = 1;
-  const auto deck = file_identity(deck_name);
-  const bool taken = deck && (deck == file_identity(model_name) ||
-                              (log_name.size() >= 2 && deck == file_identity(log_name)));
   const int32_t length = static_cast<int32_t>(deck_name.size());
-  if (!taken) open_deck(deck_name.c_str(), length, failure_flag);
-  if (failure_flag == 0) return true;
+  open_deck_apart_from(deck_name.c_str(), length, std::span(others, n), failure_flag);
+  if (failure_flag == 0) {
+    // A log that reaches the deck's file later (a log that could not be made
+    // before) drops its messages rather than write into the deck.
+    if (const auto deck = deck_file_identity()) log_keep_off_also(*deck);
+    return true;
+  }
   log_message(log_name,
               fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
   release_model(&model);

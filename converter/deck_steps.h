@@ -4,9 +4,11 @@
 // groups both generations write alike.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "file_identity.h"
 #include "model.h"
 
 // Counts the card writers of one group that reported a failed write. Once a
@@ -30,6 +32,13 @@ class CardGroup {
   bool write_failed() const { return write_failed_; }
   bool failed() const { return failures_ > 0; }
 
+  // The group's check point: true when the group failed. The group's records
+  // still in the deck channel's buffer go to the file first, so a card counts
+  // as written only once its records reached the file, and a deck fails at
+  // the check point of the first card that could not be written, whether its
+  // records were buffered or went to the file at once (one worker or many).
+  bool failed_at_check_point();
+
  private:
   int32_t failures_ = 0;
   bool write_failed_ = false;
@@ -49,17 +58,19 @@ class SingleCopy {
 int32_t dof_code(const int32_t* dof);
 
 // Clears the model, logs the start, reads the model file and logs the three
-// count lines. false (with the message logged, nothing held) when the file
-// cannot be read or `acceptable` refuses the model.
-bool read_model_for_deck(BinpModel& model, const std::string& model_name,
-                         const std::string& log_name, bool (*acceptable)(const BinpModel&));
+// count lines; `model_file` is the file read. false (with the message logged,
+// nothing held) when the file cannot be read or `acceptable` refuses the
+// model. From here on the log keeps off the model file.
+bool read_model_for_deck(BinpModel& model, std::optional<FileIdentity>& model_file,
+                         const std::string& model_name, const std::string& log_name,
+                         bool (*acceptable)(const BinpModel&));
 
 // Opens the deck; false when it cannot be opened, with the message logged and
-// the model released. A deck name that reaches the model file or the log file
-// (by any name, link or symlink) cannot be opened either: the deck would
-// destroy the one or mix with the other.
-bool open_deck_for(BinpModel& model, const std::string& model_name, const std::string& deck_name,
-                   const std::string& log_name);
+// the model released. A deck that is the model file or the log file (by any
+// name, link or symlink) cannot be opened either: the deck would destroy the
+// one or mix with the other. Once the deck is open the log keeps off it too.
+bool open_deck_for(BinpModel& model, const std::optional<FileIdentity>& model_file,
+                   const std::string& deck_name, const std::string& log_name);
 
 inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
 
@@ -131,6 +142,6 @@ template <class PairCard>
 bool write_contact_and_end(const BinpModel& model, PairCard pair_card) {
   CardGroup contact;
   if (model.hasBodies != 0) write_contact_cards(contact, model, pair_card);
-  if (contact.failed()) return false;
+  if (contact.failed_at_check_point()) return false;
   return write_end_and_close();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "binp_reader.h"
+#include "file_identity.h"
 #include "log.h"
 #include "solv.h"
 
@@ -84,7 +85,7 @@ int zandrel_main(int argc, const char* const* argv) {
   // A log that is the model file itself (by another name, a link or a
   // symlink) would overwrite the model with its first message: such a log is
   // one that cannot be opened.
-  log_keep_off(model_name);
+  log_keep_off(file_identity(model_name));
   log_message(log_name, "\n--- DATA CHECK START ---\n", true);
 
   int32_t solver_type = 0;

@@ -3,16 +3,23 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <optional>
-
-#include "file_identity.h"
+#include <vector>
 
 namespace {
 
-// The file the log must never write into, when there is one.
-std::optional<FileIdentity> kept_off;
+// The files the log must never write into: the model, and the deck once open.
+std::vector<FileIdentity> kept_off;
+
+bool is_kept_off(const std::optional<FileIdentity>& file) {
+  return file && std::find(kept_off.begin(), kept_off.end(), *file) != kept_off.end();
+}
+
+// A log name of fewer than two characters sends messages to the standard
+// error stream.
+bool to_standard_error(const std::string& log_name) { return log_name.size() < 2; }
 
 bool write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -27,10 +34,20 @@ bool write_all(int fd, const char* p, std::size_t n) {
 
 }  // namespace
 
-void log_keep_off(const std::string& name) { kept_off = file_identity(name); }
+std::optional<FileIdentity> log_file_identity(const std::string& log_name) {
+  if (to_standard_error(log_name)) return std::nullopt;
+  return file_identity(log_name);
+}
+
+void log_keep_off(const std::optional<FileIdentity>& file) {
+  kept_off.clear();
+  if (file) kept_off.push_back(*file);
+}
+
+void log_keep_off_also(const FileIdentity& file) { kept_off.push_back(file); }
 
 void log_message(const std::string& log_name, std::string_view message, bool start) {
-  if (log_name.size() < 2) {
+  if (to_standard_error(log_name)) {
     std::fwrite(message.data(), 1, message.size(), stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
@@ -39,17 +56,20 @@ void log_message(const std::string& log_name, std::string_view message, bool sta
   // The file kept off is not even opened; the descriptor is checked again, in
   // case the name changed in between. The log is opened without cutting it,
   // so that nothing of it is lost before the check; the first message of a
-  // run cuts it then.
-  if (kept_off && file_identity(log_name) == kept_off) return;
+  // run cuts it then. A FIFO is opened without waiting for a reader; its
+  // writes wait as usual.
+  if (is_kept_off(file_identity(log_name))) return;
   int fd;
   do {
-    fd = ::open(log_name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (start ? 0 : O_APPEND), 0666);
+    fd = ::open(log_name.c_str(),
+                O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (start ? 0 : O_APPEND), 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
-  if (kept_off && file_identity(fd) == kept_off) {
+  if (is_kept_off(file_identity(fd))) {
     ::close(fd);
     return;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (start && ::ftruncate(fd, 0) != 0) {
     // A file that cannot be cut (a terminal, /dev/null) is written as it is.
   }

@@ -2,8 +2,11 @@
 // The converter's one message sink.
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "file_identity.h"
 
 // Writes one message, followed by one newline.
 //  - A log name shorter than two characters: to the standard error stream,
@@ -11,14 +14,24 @@
 //  - Otherwise to the log file, opened for this message alone: truncated when
 //    `start` is set (the first message of a run), appended to otherwise. Every
 //    newline written to the file is CR LF. A file that cannot be opened drops
-//    the message without notice.
+//    the message without notice; so does a FIFO without a reader (the open
+//    never waits for one) and a write that fails (a full disk, a pipe whose
+//    reader has gone).
 void log_message(const std::string& log_name, std::string_view message, bool start = false);
 
-// From now on the log never writes into the file that `name` is now (the same
-// device and inode, whatever name, hard link or symlink reaches it): a log
-// file that turns out to be that file counts as one that cannot be opened.
-// Nothing is kept off when `name` does not exist.
-void log_keep_off(const std::string& name);
+// The file the log writes into now (symlinks followed); none when messages go
+// to the standard error stream or the log file does not exist.
+std::optional<FileIdentity> log_file_identity(const std::string& log_name);
+
+// From now on the log never writes into `file` (the same device and inode,
+// whatever name, hard link or symlink reaches it): a log file that turns out
+// to be that file counts as one that cannot be opened. It replaces what was
+// kept off before; none keeps nothing off. This is the model file.
+void log_keep_off(const std::optional<FileIdentity>& file);
+
+// Keeps the log off `file` too, besides what it keeps off already: the deck,
+// once it is open.
+void log_keep_off_also(const FileIdentity& file);
 
 // Fills the %s and %d fields of a message template, left to right, with the
 // given texts: fill_message("IN-NAME(%s) is not exist !", {name}).

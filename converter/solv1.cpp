@@ -128,9 +128,10 @@ void write_load_cards(CardGroup& group, const BinpModel& m) {
 int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
-  if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v1)) return -1;
+  std::optional<FileIdentity> model_file;
+  if (!read_model_for_deck(model, model_file, model_name, log_name, acceptable_for_v1)) return -1;
   release_unprinted(model);
-  if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
+  if (!open_deck_for(model, model_file, deck_name, log_name)) return -1;
 
   auto rubber_flag = zero_rubber_flags(model.nSolid);
   if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
@@ -140,12 +141,12 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
   write_control_cards(check1, model.controlBlock);
   write_property_cards(check1, model);
   rubber_flag.reset();
-  if (check1.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check1.failed_at_check_point()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup check2;
   write_load_cards(check2, model);
   write_link_cards(check2, model);
-  if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check2.failed_at_check_point()) return abandon_deck(model, log_name, kWriteError);
 
   const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
     write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);

@@ -322,8 +322,9 @@ void write_link_and_velocity_cards(CardGroup& group, const BinpModel& m) {
 int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
                     const std::string& log_name) {
   BinpModel model;
-  if (!read_model_for_deck(model, model_name, log_name, acceptable_for_v2)) return -1;
-  if (!open_deck_for(model, model_name, deck_name, log_name)) return -1;
+  std::optional<FileIdentity> model_file;
+  if (!read_model_for_deck(model, model_file, model_name, log_name, acceptable_for_v2)) return -1;
+  if (!open_deck_for(model, model_file, deck_name, log_name)) return -1;
 
   ElementTags tags;
   if (!tags.create(model)) {
@@ -346,7 +347,7 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   write_property_cards(check1, model, tags);
   tags.release();
   release_properties(model);
-  if (check1.failed()) {
+  if (check1.failed_at_check_point()) {
     search.wait();
     return abandon_deck(model, log_name, kWriteError);
   }
@@ -371,7 +372,7 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   write_link_and_velocity_cards(check2, model);
   release_buffer(&model.linkGroups);
   release_buffer(&model.elementGroups);
-  if (check2.failed()) return abandon_deck(model, log_name, kWriteError);
+  if (check2.failed_at_check_point()) return abandon_deck(model, log_name, kWriteError);
 
   const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
     write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],

@@ -1,7 +1,11 @@
 // The deck channel: records with CR LF, the cut of an existing deck, names,
-// failed writes (the seam and a full device), closing, and appending.
+// the files a deck must not be, FIFOs, failed writes (the seams and a full
+// device), closing, and appending.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -48,6 +52,7 @@ class DeckChannel : public ::testing::Test {
  protected:
   void TearDown() override {
     deck_fail_record_at(0);
+    deck_fail_bytes_after(-1);
     close_now();
   }
   ScratchDir dir;
@@ -110,6 +115,59 @@ TEST_F(DeckChannel, NamesFromACharacterBuffer) {
     EXPECT_EQ(flag, 1) << f.name;
     EXPECT_FALSE(deck_is_open()) << f.name;
   }
+}
+
+// A deck that reaches a file it must not be, by any spelling of its name, is
+// a deck that cannot be opened, and that file keeps every byte; any other
+// file is opened, and cut only then.
+TEST_F(DeckChannel, OpenApartFromFilesItMustNotBe) {
+  namespace fs = std::filesystem;
+  const std::string kept = dir.file("model.bin");
+  write_file(kept, "the model\r\n");
+  fs::create_hard_link(kept, dir.file("link"));
+  fs::create_symlink(kept, dir.file("symlink"));
+  struct stat st;
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  const FileIdentity others[] = {FileIdentity{st.st_dev, st.st_ino}};
+  for (const std::string& name :
+       {kept, kept + " ", kept + "   ", dir.path().string() + "/./model.bin ", dir.file("link "),
+        dir.file("symlink")}) {
+    int32_t flag = -1;
+    open_deck_apart_from(name.c_str(), static_cast<int32_t>(name.size()), others, flag);
+    EXPECT_EQ(flag, 1) << '"' << name << '"';
+    EXPECT_FALSE(deck_is_open());
+    EXPECT_EQ(read_file(kept), "the model\r\n");
+  }
+  write_file(deck, "old deck, longer than the new one\r\n");
+  int32_t flag = -1;
+  const std::string padded = deck + " ";
+  open_deck_apart_from(padded.c_str(), static_cast<int32_t>(padded.size()), others, flag);
+  ASSERT_EQ(flag, 0);
+  ASSERT_TRUE(deck_file_identity().has_value());
+  ASSERT_EQ(::stat(deck.c_str(), &st), 0);
+  EXPECT_EQ(*deck_file_identity(), (FileIdentity{st.st_dev, st.st_ino}));
+  EXPECT_TRUE(deck_write_record("new"));
+  EXPECT_EQ(close_now(), 0);
+  EXPECT_FALSE(deck_file_identity().has_value());
+  EXPECT_EQ(read_file(deck), "new\r\n");
+}
+
+// A FIFO is opened without waiting: with no reader it cannot be opened, with
+// one the records go to it.
+TEST_F(DeckChannel, FifoWithAndWithoutAReader) {
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(open_named(fifo), 1);
+  EXPECT_FALSE(deck_is_open());
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(open_named(fifo), 0);
+  EXPECT_TRUE(deck_write_record("NODE "));
+  EXPECT_EQ(close_now(), 0);
+  char got[16];
+  EXPECT_EQ(::read(reader, got, sizeof got), 7);
+  EXPECT_EQ(std::string(got, 7), "NODE \r\n");
+  ::close(reader);
 }
 
 TEST_F(DeckChannel, ASecondOpenClosesTheFirstDeck) {
@@ -185,6 +243,26 @@ TEST_F(DeckChannel, AFullDeviceFailsTheWriteOrTheClose) {
   EXPECT_FALSE(deck_is_open());
 }
 
+// The file takes only `room` bytes, for every room up to the whole deck: the
+// deck fails and ends at the last whole record that fitted, whatever the old
+// file held, with records of several lengths.
+TEST_F(DeckChannel, AFullDiskLeavesWholeRecords) {
+  const std::vector<std::string> lines = {"TITLE", "", "NODE 1", "x", "CNTEL  3  4", "END  "};
+  const std::string whole = test_support::deck_text(lines);
+  for (std::size_t room = 0; room <= whole.size(); ++room) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    write_file(deck, std::string(100, 'o'));
+    deck_fail_bytes_after(static_cast<int64_t>(room));
+    ASSERT_EQ(open_named(deck), 0);
+    bool ok = true;
+    for (const auto& line : lines) ok = ok && deck_write_record(line);
+    // Everything fits the buffer: the close is the write that fails.
+    EXPECT_EQ(close_now(), room == whole.size() ? 0 : 1);
+    const std::size_t lf = room == 0 ? std::string::npos : whole.rfind('\n', room - 1);
+    EXPECT_EQ(read_file(deck), lf == std::string::npos ? "" : whole.substr(0, lf + 1));
+  }
+}
+
 // A card written as a range of records: record i is "R" and its number with
 // i % 5 x's, so that records differ in length and a shifted or lost chunk
 // shows.
@@ -246,6 +324,39 @@ TEST_F(DeckChannel, AFullDeviceFailsARangeOnWorkerThreads) {
   }
 }
 
+// The same for a large range: on worker threads whose chunks go straight to
+// the file, and on one thread that fills the buffer again and again; rooms
+// inside a record, at a chunk's edge, past a buffer, and all but one byte.
+TEST_F(DeckChannel, AFullDiskLeavesWholeRecordsOfARange) {
+  constexpr int64_t n = 200000;  // about 2.6 MB
+  constexpr int64_t chunk = 10000;
+  std::string whole = "head\r\n";
+  std::size_t chunk_edge = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    if (i == chunk) chunk_edge = whole.size();
+    whole += range_record(i) + "\r\n";
+  }
+  const std::size_t rooms[] = {
+      3, 6, 70001, chunk_edge, chunk_edge + 5, (1 << 20) + 7, whole.size() - 1};
+  for (const test_support::Threading t : {test_support::Threading{1, 0}, {3, chunk}}) {
+    const test_support::ThreadingScope threading(t);
+    for (const std::size_t room : rooms) {
+      SCOPED_TRACE(test_support::threading_name(t) + ", room " + std::to_string(room));
+      deck_fail_bytes_after(static_cast<int64_t>(room));
+      ASSERT_EQ(open_named(deck), 0);
+      int32_t flag = 0;
+      if (deck_write_record("head") && write_range(n))
+        flag = close_now();
+      else
+        deck_fail(flag);
+      EXPECT_EQ(flag, 1);
+      const std::string text = read_file(deck);
+      EXPECT_EQ(text.size(), whole.rfind('\n', room - 1) + 1);
+      EXPECT_TRUE(whole.compare(0, text.size(), text) == 0);
+    }
+  }
+}
+
 TEST_F(DeckChannel, AppendFollowsTheLastLine) {
   const struct {
     std::string before;
@@ -264,6 +375,27 @@ TEST_F(DeckChannel, AppendFollowsTheLastLine) {
     EXPECT_TRUE(deck_write_record("C"));
     EXPECT_EQ(close_now(), 0);
     EXPECT_EQ(read_file(deck), c.after);
+  }
+  // A failed append cuts the file back no further than its old end.
+  const struct {
+    std::string before;
+    int64_t room;
+    std::string after;
+  } full[] = {
+      {"A\r\nB\r\n", 0, "A\r\nB\r\n"},
+      {"A\r\nB\r\n", 2, "A\r\nB\r\n"},
+      {"A\r\nB", 1, "A\r\nB"},
+      {"A\r\nB", 3, "A\r\nB\r\n"},  // the old last line got its line end
+  };
+  for (const auto& c : full) {
+    write_file(deck, c.before);
+    deck_fail_bytes_after(c.room);
+    int32_t flag = -1;
+    open_deck_append(deck.c_str(), static_cast<int32_t>(deck.size()), flag);
+    ASSERT_EQ(flag, 0);
+    EXPECT_TRUE(deck_write_record("C"));
+    EXPECT_EQ(close_now(), 1);
+    EXPECT_EQ(read_file(deck), c.after) << c.room;
   }
   for (const std::string& name : {dir.file("missing.inp"), dir.path().string(), std::string()}) {
     int32_t flag = -1;

@@ -136,12 +136,17 @@ const char* const kStart = "\n--- DATA CONVERTER START ---\n";
 const char* const kWriteError = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
 const char* const kComplete = "--- DATA CONVERTER COMPLETE ---\n\n";
 
-std::string counts_of_small_models() {
-  return log_of({kStart, "   nNodes = 5\n", "   nSolid(nRubb) = 2(1)\n", "   nShell = 2\n"});
+std::string counts_log(const std::string& nodes, const std::string& solids,
+                       const std::string& shells) {
+  return log_of({kStart, "   nNodes = " + nodes + "\n", "   nSolid(nRubb) = " + solids + "\n",
+                 "   nShell = " + shells + "\n"});
 }
 
-std::string v2_log_through_stage(int stages_logged) {
-  std::string log = counts_of_small_models() + log_of({"\n--- SET SOLID FLAG COMPLETE ---\n"});
+std::string counts_of_small_models() { return counts_log("5", "2(1)", "2"); }
+
+std::string v2_log_through_stage(int stages_logged,
+                                 const std::string& counts = counts_of_small_models()) {
+  std::string log = counts + log_of({"\n--- SET SOLID FLAG COMPLETE ---\n"});
   for (int s = 1; s <= stages_logged; ++s)
     log += log_of({"WRITE " + std::to_string(s) + " COMPLETE\n"});
   return log;
@@ -494,20 +499,104 @@ TEST(DeckEdges, BoundarySearchWithoutMemory) {
   }
 }
 
-// A deck whose buffered records cannot reach the disk is not reported as
-// written.
+// 10,000 nodes and one load group of three FORCE items, nothing else: the
+// NODE card (62 bytes a record) spans several chunks of kLargeChunk records,
+// which worker threads hand to the file one by one, while one thread buffers
+// the whole card.
+constexpr int64_t kLargeChunk = 1200;
+
+ModelFile many_nodes_model(int32_t solver_type) {
+  ModelFile f;
+  f.solver_type = solver_type;
+  for (int i = 0; i < 10000; ++i) f.nodeXyz.insert(f.nodeXyz.end(), {0.25f * i, 1.0f, -0.5f});
+  LoadGroupRecord load;
+  load.itemNodes = {0, 1, 2};
+  for (auto& values : load.itemValues) values = {1.0f, 2.0f, 3.0f};
+  f.loadGroups.push_back(load);
+  return f;
+}
+
+// The log of a deck that failed at a check point: V1 logs no stages, V2 the
+// stages logged before that check point.
+std::string write_error_log(int32_t solver_type, const std::string& counts, int v2_stages) {
+  return (solver_type == 0 ? counts : v2_log_through_stage(v2_stages, counts)) +
+         log_of({kWriteError});
+}
+
+// A deck whose records cannot reach the disk is not reported as written, and
+// it fails at the first check point however many workers format its cards:
+// no card counts as written before its records reached the file.
 TEST(DeckEdges, FullDeviceEndsWithWriteError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
+  const std::string many_counts = counts_log("10000", "0(0)", "0");
+  for (const int32_t workers : {1, 2, 4}) {
+    const test_support::ThreadingScope threading({workers, kLargeChunk});
+    for (int32_t solver_type : {0, 1}) {
+      const struct {
+        ModelFile model;
+        std::string counts;
+      } models[] = {
+          {solver_type == 0 ? small_v1_model() : small_v2_model(), counts_of_small_models()},
+          {many_nodes_model(solver_type), many_counts},
+      };
+      for (const auto& m : models) {
+        SCOPED_TRACE(std::to_string(workers) + " worker(s), solver type " +
+                     std::to_string(solver_type) + ", " + m.counts);
+        ScratchDir dir;
+        write_file(dir.file("m.BINP"), build_binp(m.model));
+        const auto writer = solver_type == 0 ? write_solv1 : write_solv2;
+        EXPECT_EQ(writer(dir.file("m.BINP"), "/dev/full", dir.file("m.log")), -1);
+        EXPECT_EQ(read_file(dir.file("m.log")), write_error_log(solver_type, m.counts, 2));
+      }
+    }
+  }
+}
+
+// A disk that fills up while the deck is written (the channel's seam: the
+// file takes `room` bytes, the write past them is short, the next fails).
+// The deck fails at the check point of the first card whose bytes did not
+// fit and ends at its last whole record; log, result and deck are the same
+// on one worker (records buffered) and on several (chunks straight to the
+// file).
+TEST(DeckEdges, FullDiskFailsAtTheSameCheckPointOnAnyNumberOfWorkers) {
+  const std::string counts = counts_log("10000", "0(0)", "0");
   for (int32_t solver_type : {0, 1}) {
-    SCOPED_TRACE(solver_type);
-    ScratchDir dir;
-    const ModelFile model = solver_type == 0 ? small_v1_model() : small_v2_model();
-    write_file(dir.file("m.BINP"), build_binp(model));
-    const auto writer = solver_type == 0 ? write_solv1 : write_solv2;
-    EXPECT_EQ(writer(dir.file("m.BINP"), "/dev/full", dir.file("m.log")), -1);
-    const std::string progress =
-        solver_type == 0 ? counts_of_small_models() : v2_log_through_stage(4);
-    EXPECT_EQ(read_file(dir.file("m.log")), progress + log_of({kWriteError}));
+    const ModelFile model = many_nodes_model(solver_type);
+    const Conversion clean = convert(model);
+    ASSERT_EQ(clean.result, 1);
+    const std::string& deck = clean.deck;
+    const std::size_t nodes = deck.find("NODE ");
+    const std::size_t chunk_edge = nodes + kLargeChunk * 62;
+    ASSERT_EQ(deck.substr(chunk_edge - 2, 7), "\r\nNODE ");
+    const struct {
+      const char* what;
+      std::size_t room;
+      int v2_stages;  // logged before the failed check point
+    } cases[] = {
+        {"nothing fits", 0, 2},
+        {"inside the first NODE record", nodes + 20, 2},
+        {"inside a chunk of NODE", nodes + 5000 * 62 + 31, 2},
+        {"at a chunk edge", chunk_edge, 2},
+        {"one byte past a chunk edge", chunk_edge + 1, 2},
+        {"at the end of the NODE card", deck.find("CNTEL"), 2},
+        {"inside NGLD", deck.find("NGLD") + 3, 4},
+        {"inside END", deck.size() - 4, 4},
+        {"all but the last byte", deck.size() - 1, 4},
+    };
+    for (const int32_t workers : {1, 2, 4}) {
+      const test_support::ThreadingScope threading({workers, kLargeChunk});
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) +
+                     " worker(s), solver type " + std::to_string(solver_type));
+        deck_fail_bytes_after(static_cast<int64_t>(c.room));
+        const Conversion failed = convert(model);
+        deck_fail_bytes_after(-1);
+        EXPECT_EQ(failed.result, -1);
+        const std::size_t lf = c.room == 0 ? std::string::npos : deck.rfind('\n', c.room - 1);
+        expect_same_text(failed.deck, lf == std::string::npos ? "" : deck.substr(0, lf + 1));
+        EXPECT_EQ(failed.log, write_error_log(solver_type, counts, c.v2_stages));
+      }
+    }
   }
 }
 

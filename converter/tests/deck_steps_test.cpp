@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "deck_channel.h"
 #include "deck_steps.h"
+#include "log.h"
+#include "test_support.h"
 
 TEST(DeckSteps, DofCodeIsTheSixDigitsInOrder) {
   const int32_t linked[6] = {1, 1, 1, 0, 0, 0};
@@ -21,4 +26,27 @@ TEST(DeckSteps, SingleCopyRoundsToNearestAndGrowsWithTheCurve) {
   for (int i = 0; i < 20; ++i) curve[i] = 0.1 * i;
   const float* narrowed = copy.of(curve.data(), 20);
   for (int i = 0; i < 20; ++i) EXPECT_EQ(narrowed[i], static_cast<float>(0.1 * i));
+}
+
+// A log that could not be made when the deck was opened, and whose name
+// later reaches the deck's file, drops its messages rather than write into
+// the deck.
+TEST(DeckSteps, TheLogKeepsOffTheOpenDeck) {
+  namespace fs = std::filesystem;
+  test_support::ScratchDir dir;
+  const std::string deck = dir.file("d.INP");
+  const std::string log = dir.file("later/x.log");  // no such folder yet
+  log_keep_off(std::nullopt);
+  BinpModel model;
+  init_model(&model);
+  ASSERT_TRUE(open_deck_for(model, std::nullopt, deck, log));
+  fs::create_directory(dir.path() / "later");
+  fs::create_symlink(deck, log);
+  EXPECT_TRUE(deck_write_record("NODE "));
+  log_message(log, "late message");
+  int32_t flag = -1;
+  close_deck(flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(test_support::read_file(deck), "NODE \r\n");
+  log_keep_off(std::nullopt);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "model_file_builder.h"
 #include "log.h"
@@ -134,9 +136,10 @@ TEST(Entry, SecondRunTruncatesTheLog) {
 }
 
 // One file in two roles, reached by the same name, by "./name", by a hard
-// link or by a symlink: the model is never written, a deck that is the model
-// or the log is a deck that cannot be opened, a log that is the model is a
-// log that cannot be opened.
+// link or by a symlink, with or without trailing blanks after the deck's
+// name (they are not part of it): the model is never written, a deck that is
+// the model or the log is a deck that cannot be opened, a log that is the
+// model is a log that cannot be opened.
 TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
   namespace fs = std::filesystem;
   enum Alias { none, hard, soft };
@@ -162,6 +165,15 @@ TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
       {"deck is a hard link of the log", hard, "alias", "s.txt", true},
       {"deck is a symlink to the log", soft, "alias", "s.txt", true},
       {"log is a symlink to the deck", soft, "s.txt", "alias", true},
+      {"deck is the model and a blank", none, "m.BINP ", "x.log", true},
+      {"deck is the model and blanks", none, "m.BINP    ", "x.log", true},
+      {"deck is ./model and a blank", none, "./m.BINP ", "x.log", true},
+      {"deck is a hard link of the model and a blank", hard, "alias ", "x.log", true},
+      {"deck is a symlink to the model and blanks", soft, "alias  ", "x.log", true},
+      {"deck is the model and a blank, no log file", none, "m.BINP ", "", true},
+      {"deck is the log and a blank", none, "s.txt ", "s.txt", true},
+      {"deck is ./log and blanks", none, "./s.txt   ", "s.txt", true},
+      {"deck is a hard link of the log and a blank", hard, "alias ", "s.txt", true},
   };
   for (const int32_t solver_type : {0, 1}) {
     model_file::ModelFile f;
@@ -194,7 +206,8 @@ TEST(Entry, OneFileInTwoRolesNeverDestroysTheModel) {
       if (c.deck_open_fails) {
         EXPECT_EQ(r.status, 255);
         if (log.empty()) {
-          EXPECT_NE(r.stderr_text.find("OT-NAME(m.BINP) is Open-Error !"), std::string::npos);
+          EXPECT_NE(r.stderr_text.find("OT-NAME(" + std::string(c.deck) + ") is Open-Error !"),
+                    std::string::npos);
         } else {
           // The log file holds the log alone, ending in the deck's failure.
           const std::string text = read_file(dir.file(log_of_its_own ? "s.txt" : log));
@@ -252,6 +265,144 @@ TEST(Entry, ModelThatIsNotARegularFileIsRefused) {
     EXPECT_FALSE(fs::exists(dir.path() / "m.INP"));
   }
   ::close(sock);
+}
+
+namespace {
+
+// What a FIFO or pipe holds now, read without waiting.
+std::string drain(int fd) {
+  std::string text;
+  char block[4096];
+  ssize_t got;
+  while ((got = ::read(fd, block, sizeof block)) > 0)
+    text.append(block, static_cast<std::size_t>(got));
+  return text;
+}
+
+// The log up to the deck's open: everything before the first message that
+// follows the count lines.
+std::string log_before_the_deck(const std::string& log) {
+  const std::string shells = "   nShell = ";
+  const std::size_t at = log.find(shells);
+  return log.substr(0, log.find("\r\n\r\n", at) + 4);
+}
+
+std::string deck_failed(const std::string& message, int32_t solver_type) {
+  return logged(message) + logged("\n### ERROR!! ###\n FUNC [write_solv" +
+                                  std::to_string(solver_type + 1) + "] failed\n");
+}
+
+}  // namespace
+
+// A FIFO named as deck or log is opened without waiting for a reader: with
+// none, the deck cannot be opened and the log's messages are dropped; with
+// one, they go to it as they would to a file.
+TEST(Entry, DeckOrLogOnAFifo) {
+  for (const int32_t solver_type : {0, 1}) {
+    SCOPED_TRACE(solver_type);
+    ScratchDir dir;
+    model_file::ModelFile f;
+    f.solver_type = solver_type;
+    write_file(dir.file("m.BINP"), model_file::build_binp(f));
+    ASSERT_EQ(run_zandrel({"m.BINP", "ref.INP", "ref.log"}, dir.path()).status, 0);
+    const std::string deck = read_file(dir.file("ref.INP"));
+    const std::string log = read_file(dir.file("ref.log"));
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    for (const bool reader : {false, true}) {
+      SCOPED_TRACE(reader ? "a reader" : "no reader");
+      // The reader only takes what the run left in the FIFO (a few hundred
+      // bytes) once the run is over.
+      const int fd =
+          reader ? ::open(dir.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+      ASSERT_EQ(fd >= 0, reader);
+      auto r = run_zandrel({"m.BINP", "fifo", "x.log"}, dir.path());
+      EXPECT_EQ(r.status, reader ? 0 : 255);
+      EXPECT_EQ(read_file(dir.file("x.log")),
+                reader ? log
+                       : log_before_the_deck(log) +
+                             deck_failed("\n### ERROR!! ###\nOT-NAME(fifo) is Open-Error !\n",
+                                         solver_type));
+      if (reader) {
+        EXPECT_EQ(drain(fd), deck);
+      }
+
+      r = run_zandrel({"m.BINP", "d.INP", "fifo"}, dir.path());
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.stderr_text, "");
+      EXPECT_EQ(read_file(dir.file("d.INP")), deck);
+      if (reader) {
+        EXPECT_EQ(drain(fd), log);
+      }
+      if (fd >= 0) ::close(fd);
+    }
+  }
+}
+
+// A pipe whose reader has gone, on the program's standard output (named as
+// /dev/stdout) or standard error: a write to it fails like any other, never
+// ends the process. A deck fails with its Write-Error, a log message is
+// dropped and the run goes on.
+TEST(Entry, DeckOrLogOnAPipeWhoseReaderHasGone) {
+  ScratchDir dir;
+  model_file::ModelFile f;
+  f.solver_type = 1;
+  // a deck far larger than a pipe holds
+  for (int i = 0; i < 10000; ++i) f.nodeXyz.insert(f.nodeXyz.end(), {0.5f * i, 0.0f, 1.0f});
+  write_file(dir.file("m.BINP"), model_file::build_binp(f));
+  ASSERT_EQ(run_zandrel({"m.BINP", "ref.INP", "ref.log"}, dir.path()).status, 0);
+  const std::string deck = read_file(dir.file("ref.INP"));
+  const std::string log = read_file(dir.file("ref.log"));
+  const std::string stages12 = log.substr(0, log.find("WRITE 3"));
+  const std::string write_error =
+      stages12 + deck_failed("\n### ERROR!! ###\nOT-NAME is Write-Error !\n", 1);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool on_stderr;         // the pipe is standard error, else standard output
+    int read_before_close;  // what the reader takes before it goes; -1: gone before the run
+    int status;
+    const std::string& log;  // l.log, for a deck on the pipe
+  } cases[] = {
+      {"deck, the reader goes after 100 bytes",
+       {"m.BINP", "/dev/stdout", "l.log"},
+       false,
+       100,
+       255,
+       write_error},
+      {"log, the reader goes after 1 byte", {"m.BINP", "d.INP", "/dev/stdout"}, false, 1, 0, log},
+      {"log, no reader left", {"m.BINP", "d.INP", "/dev/stdout"}, false, -1, 0, log},
+      {"log on standard error, no reader left", {"m.BINP", "d.INP"}, true, -1, 0, log},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir.file("d.INP"));
+    std::filesystem::remove(dir.file("l.log"));
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+    if (c.read_before_close < 0) ::close(pipe_fds[0]);
+    std::thread reader([&] {
+      if (c.read_before_close < 0) return;
+      char block[128];
+      for (int taken = 0; taken < c.read_before_close;) {
+        const ssize_t got = ::read(pipe_fds[0], block, c.read_before_close - taken);
+        if (got <= 0) break;
+        taken += static_cast<int>(got);
+      }
+      ::close(pipe_fds[0]);
+    });
+    test_support::RunOutput output;
+    (c.on_stderr ? output.stderr_fd : output.stdout_fd) = pipe_fds[1];
+    const auto r = run_zandrel(c.args, dir.path(), output);
+    ::close(pipe_fds[1]);
+    reader.join();
+    EXPECT_EQ(r.status, c.status);
+    if (c.status == 0) {
+      EXPECT_TRUE(std::filesystem::exists(dir.file("d.INP")) &&
+                  read_file(dir.file("d.INP")) == deck);
+    } else {
+      EXPECT_EQ(read_file(dir.file("l.log")), c.log);
+    }
+  }
 }
 
 TEST(Log, FillMessage) {
