@@ -165,7 +165,10 @@ TControl::~TControl() {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  left_ = ALeft, top_ = ATop, width_ = AWidth, height_ = AHeight;
+  left_ = ALeft;
+  top_ = ATop;
+  width_ = AWidth;
+  height_ = AHeight;
   if (widget_ != nullptr && parent_ != nullptr) widget_->setGeometry(left_, top_, width_, height_);
   Sync();
 }
