@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "paths/folder_root.h"
 #include "sysutils.h"
 #include "version_file.h"
 
@@ -32,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the revision is at most three characters");
 
   static const std::string path = fuzz::scratch_file("version");
+  static const FolderRoot folder(fuzz::scratch_folder());
   fuzz::write_file(path, data, size);
   VersionFileText from_file;
-  fuzz::require(ReadVersionFile(path, from_file), "an existing version file can be read");
+  fuzz::require(ReadVersionFile(folder, "version", from_file),
+                "an existing version file can be read");
   fuzz::require(same_text(from_file, parsed), "the file reader gives what the whole text gives");
 
   if (parsed.RevisionChars) {

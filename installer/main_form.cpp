@@ -1,56 +1,22 @@
 #include "main_form.h"
 
-#include <cstdio>
-
 TMainForm* MainForm = nullptr;
 
 TMainForm::TMainForm(TComponent* Owner) : TForm(Owner) {
   CreateControls();
+  static const char kUpdateIni[] = "zr_upd.ini";
   const std::string folder = ExtractFilePath(Application->ExeName);
   UpdateDir = ExpandFileName(folder);
   UpdateRoot = FolderRoot(UpdateDir);
-  UpdateIniPath = ExpandFileName(folder + "zr_upd.ini");
-  UpdateDescription update;
-  if (!ReadUpdateIniFile(UpdateIniPath, update)) return;
-  UpdOsType = update.UpdOsType;
-  UpdVersion = std::move(update.UpdVersion);
-  UpdRevision = update.UpdRevision;
-  UpdEdition = update.UpdEdition;
-  DirList = std::move(update.DirList);
-  NewList = std::move(update.NewList);
-  UpdList = std::move(update.UpdList);
-  UpdateValid = IsUsable(update);
+  UpdateIniPath = ExpandFileName(folder + kUpdateIni);
+  // Read beneath the package folder opened once, as every later step is.
+  if (ReadUpdateIniFile(UpdateRoot, kUpdateIni, Update)) UpdateValid = IsUsable(Update);
 }
 
 // The three logs belong to the execution, which releases them.
 TMainForm::~TMainForm() = default;
 
 namespace {
-
-// "(rev.%03d)": (rev.005), (rev.1234), (rev.-01).
-std::string RevisionText(int revision) {
-  char text[32];
-  std::snprintf(text, sizeof text, "(rev.%03d)", revision);
-  return text;
-}
-
-const char* OsName(int os_type) {
-  switch (os_type) {
-    case 1: return "Win32 OS";
-    case 2: return "Win64 OS";
-    default: return nullptr;
-  }
-}
-
-const char* EditionName(int edition) {
-  switch (edition) {
-    case 1: return "Orvanix edition";
-    case 2: return "Pelsinor edition";
-    case 3: return "Quardane edition";
-    case 4: return "Rethel(サーバー)";
-    default: return nullptr;
-  }
-}
 
 std::string DefaultFolderText(int edition) {
   switch (edition) {
@@ -62,15 +28,13 @@ std::string DefaultFolderText(int edition) {
   }
 }
 
-std::string Verdict(bool passed) { return passed ? " ⇒ ＯＫ" : " ⇒ 不適合"; }
-
 }  // namespace
 
 void TMainForm::FormShow(TObject* /*Sender*/) {
   ExecuteBtn->Enabled = false;
   InBtn->Enabled = false;
   IndirName->Caption = "指定ディレクトリ : ";
-  DefLab->Caption = DefaultFolderText(UpdEdition);
+  DefLab->Caption = DefaultFolderText(Update.UpdEdition);
   UpdateList->Clear();
   CheckList->Clear();
 
@@ -80,60 +44,32 @@ void TMainForm::FormShow(TObject* /*Sender*/) {
     return;
   }
 
-  const char* os = OsName(UpdOsType);
-  const char* edition = EditionName(UpdEdition);
+  const char* os = OsTypeName(Update.UpdOsType);
+  const char* edition = EditionName(Update.UpdEdition);
   TStrings& summary = *UpdateList->Lines;
   summary.Add("*****  VELDRIMANO KOSTEV  *****");
   summary.Add(std::string("更新可能ＯＳ : ") + (os ? os : "不明"));
-  summary.Add("更新可能バージョン : " + UpdVersion);
-  summary.Add(std::string("更新可能エディション : ") + (UpdEdition == 4 ? "Rethel（サーバー）"
-                                                        : edition       ? edition
-                                                                        : "不明"));
-  summary.Add("更新後リビジョン : -> " + RevisionText(UpdRevision));
-  summary.Add("更新ディレクトリ数 : " + IntToStr(DirList.Count));
-  summary.Add("更新ファイル数 : 新規 - " + IntToStr(NewList.Count));
-  summary.Add("　　　　　　　 : 入替 - " + IntToStr(UpdList.Count));
+  summary.Add("更新可能バージョン : " + Update.UpdVersion);
+  summary.Add(std::string("更新可能エディション : ") + (Update.UpdEdition == 4
+                                                            ? "Rethel（サーバー）"
+                                                        : edition ? edition
+                                                                  : "不明"));
+  summary.Add("更新後リビジョン : -> " + RevisionText(Update.UpdRevision));
+  summary.Add("更新ディレクトリ数 : " + IntToStr(Update.DirList.Count));
+  summary.Add("更新ファイル数 : 新規 - " + IntToStr(Update.NewList.Count));
+  summary.Add("　　　　　　　 : 入替 - " + IntToStr(Update.UpdList.Count));
   InBtn->Enabled = true;
 
   if (!InstChecked) return;
   IndirName->Caption = "指定ディレクトリ : " + InstDir;
+  const CompatibilityReport report = CheckCompatibility(Update, Inst, UpdateRoot, InstRoot);
   TStrings& checks = *CheckList->Lines;
   checks.Add("*****  ディスク内情報  *****");
-  int mismatches = 0;
-  auto check = [&](const std::string& text, bool passed) {
-    checks.Add(text + Verdict(passed));
-    if (!passed) ++mismatches;
-  };
-
-  const char* inst_os = OsName(InstOsType);
-  check(std::string("ＯＳタイプ : ") + (inst_os ? inst_os : "UNKNOWN"),
-        inst_os && InstOsType == UpdOsType);
-
-  check("バージョン : " + InstVersion, !UpdVersion.empty() && UpdVersion == InstVersion);
-
-  const char* inst_edition = EditionName(InstEdition);
-  check(std::string("エディション : ") + (inst_edition ? inst_edition : "UNKNOWN"),
-        inst_edition && InstEdition == UpdEdition);
-
-  const std::string revision = "現在リビジョン : " + RevisionText(InstRevision);
-  if (UpdRevision == -1 || InstRevision == -1 || InstRevision > UpdRevision)
-    check(revision, false);
-  else if (InstRevision == UpdRevision)
-    checks.Add(revision + " ⇒ ＯＫ (同rev)");
-  else
-    check(revision, true);
-
-  int missing = 0;
-  for (int i = 0; i < UsedEntries(UpdList); ++i) {
-    if (!FileExists(UpdateRoot, UpdList.Names[i])) ++missing;
-    if (!FileExists(InstRoot, UpdList.Names[i])) ++missing;
-  }
-  check("更新ファイル群 : ", missing == 0);
-
+  for (const std::string& line : report.Lines) checks.Add(line);
   checks.Add("");
   checks.Add("　↓");
   checks.Add("");
-  if (mismatches == 0) {
+  if (report.Passed()) {
     checks.Add("更新可能です。「更新実行」を押してください。");
     ExecuteBtn->Enabled = true;
   } else {

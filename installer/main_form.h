@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "compatibility.h"
 #include "paths/folder_root.h"
 #include "update_ini.h"
 #include "vcl/forms.h"
@@ -30,29 +31,26 @@ class TMainForm : public TForm {
   ~TMainForm() override;
 
  private:
-  friend struct MainFormFields;  // tests read and set the fields through it
+  // The start-up, pick and execution tests set and read through it the
+  // fields the window does not show (the lists, the pick's values, FailCount).
+  friend struct MainFormFields;
   void CreateControls();
 
   std::string UpdateDir;      // the update package, ending with '/'
   FolderRoot UpdateRoot;      // UpdateDir, opened once by the constructor
   std::string UpdateIniPath;  // its "zr_upd.ini"
   bool UpdateValid = false;   // the lists hold entries, none more than 100
-  int UpdOsType = 0;          // 1 Win32, 2 Win64
-  std::string UpdVersion;
-  int UpdRevision = -1;  // the revision after the update
-  int UpdEdition = 0;    // 1 Orvanix, 2 Pelsinor, 3 Quardane, 4 Rethel (server)
-  FileList DirList;      // folders to create
-  FileList NewList;      // new files
-  FileList UpdList;      // replacement files
-  std::string InstDir;   // the chosen product folder, ending with '/'
-  FolderRoot InstRoot;   // InstDir, opened once by the pick that was accepted
+  // What the description file gives: UpdOsType, UpdVersion, UpdRevision,
+  // UpdEdition and the lists DirList, NewList and UpdList.
+  UpdateDescription Update;
+  std::string InstDir;  // the chosen product folder, ending with '/'
+  FolderRoot InstRoot;  // InstDir, opened once by the pick that was accepted
   std::string VersionFilePath;
   bool InstChecked = false;  // a chosen folder has been accepted and read
-  int InstOsType = 0;        // 0 none found, 1 Win32, 2 Win64
-  std::string InstVersion;
-  int InstRevision = 0;
-  int InstEdition = 0;  // 0 not recognised, else as UpdEdition
-  int FailCount = 0;    // failed steps of the execution
+  // What the accepted pick read: InstOsType, InstVersion, InstRevision and
+  // InstEdition.
+  Installation Inst;
+  int FailCount = 0;  // failed steps of the execution
   TStringList* DirLog = nullptr;
   TStringList* NewLog = nullptr;
   TStringList* UpdLog = nullptr;

@@ -54,17 +54,17 @@ void TMainForm::ExecuteBtnClick(TObject* /*Sender*/) {
     NewLog = new TStringList;
     UpdLog = new TStringList;
 
-    DirLog->Add("ディレクトリ更新数 : " + IntToStr(DirList.Count));
-    for (int i = 0; i < UsedEntries(DirList); ++i)
-      NewLog->Add(CreateListedFolder(InstRoot, DirList.Names[i], FailCount));
+    DirLog->Add("ディレクトリ更新数 : " + IntToStr(Update.DirList.Count));
+    for (int i = 0; i < UsedEntries(Update.DirList); ++i)
+      NewLog->Add(CreateListedFolder(InstRoot, Update.DirList.Names[i], FailCount));
 
-    NewLog->Add("新規ファイル　ファイル数 : " + IntToStr(NewList.Count));
-    for (int i = 0; i < UsedEntries(NewList); ++i)
-      NewLog->Add(CopyListedFile(UpdateRoot, InstRoot, NewList.Names[i], FailCount));
+    NewLog->Add("新規ファイル　ファイル数 : " + IntToStr(Update.NewList.Count));
+    for (int i = 0; i < UsedEntries(Update.NewList); ++i)
+      NewLog->Add(CopyListedFile(UpdateRoot, InstRoot, Update.NewList.Names[i], FailCount));
 
-    UpdLog->Add("入替ファイル　ファイル数 : " + IntToStr(UpdList.Count));
-    for (int i = 0; i < UsedEntries(UpdList); ++i)
-      UpdLog->Add(CopyListedFile(UpdateRoot, InstRoot, UpdList.Names[i], FailCount));
+    UpdLog->Add("入替ファイル　ファイル数 : " + IntToStr(Update.UpdList.Count));
+    for (int i = 0; i < UsedEntries(Update.UpdList); ++i)
+      UpdLog->Add(CopyListedFile(UpdateRoot, InstRoot, Update.UpdList.Names[i], FailCount));
 
     ResultForm->ShowLog(UpdateLog{*DirLog, *NewLog, *UpdLog, FailCount});
   }

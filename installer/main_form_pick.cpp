@@ -1,5 +1,3 @@
-#include <fcntl.h>
-
 #include <string>
 
 #include "main_form.h"
@@ -59,7 +57,7 @@ void TMainForm::InBtnClick(TObject* /*Sender*/) {
     return;
   }
 
-  const bool server = UpdEdition == kServerEdition;
+  const bool server = Update.UpdEdition == kServerEdition;
   const char* version_name = server ? "version.txt" : "version";
   const std::string version_path = ExpandFileName(folder + version_name);
   const int os_type = ProbeOsType(root, server ? kServerProbes : kProgramProbes);
@@ -67,8 +65,7 @@ void TMainForm::InBtnClick(TObject* /*Sender*/) {
   // A version file that cannot be reached beneath the folder counts as one
   // that cannot be opened.
   VersionFileText text;
-  const Fd version = OpenEntry(root, version_name, O_RDONLY | O_NONBLOCK);
-  if (!version.valid() || !ReadVersionFile(version.get(), text)) {
+  if (!ReadVersionFile(root, version_name, text)) {
     ShowMessage("VELDRIMANO KOSTEVのディレクトリではありません。再指定してください。");
     return;
   }
@@ -79,10 +76,10 @@ void TMainForm::InBtnClick(TObject* /*Sender*/) {
   InstDir = folder;
   InstRoot = std::move(root);
   VersionFilePath = version_path;
-  InstOsType = os_type;
-  InstEdition = text.Edition;
-  InstVersion = std::move(text.Version);
-  InstRevision = revision;
+  Inst = Installation{.InstOsType = os_type,
+                      .InstVersion = std::move(text.Version),
+                      .InstRevision = revision,
+                      .InstEdition = text.Edition};
   InstChecked = true;
   FormShow(this);
 }

@@ -19,33 +19,19 @@ bool ReadTextLine(std::streambuf& text, size_t limit, std::string& line) {
   return !line.empty();
 }
 
-PlainFile::PlainFile(const std::string& path) : std::istream(nullptr) {
-  Take(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), true);
-}
-
-PlainFile::PlainFile(int fd) : std::istream(nullptr) { Take(fd, false); }
-
-void PlainFile::Take(int fd, bool owned) {
+PlainFile::PlainFile(const FolderRoot& folder, const std::string& name) : std::istream(nullptr) {
+  Fd fd = OpenEntry(folder, name, O_RDONLY | O_NONBLOCK);
   struct stat st {};
-  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (owned && fd >= 0 && !regular) ::close(fd);
-  if (regular) {
-    buffer_.fd = fd;
-    owned_ = owned;
-  }
+  if (fd.valid() && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) buffer_.fd = std::move(fd);
   rdbuf(&buffer_);
-  if (!regular) setstate(std::ios::failbit);
-}
-
-PlainFile::~PlainFile() {
-  if (owned_) ::close(buffer_.fd);
+  if (!is_open()) setstate(std::ios::failbit);
 }
 
 PlainFile::Buffer::int_type PlainFile::Buffer::underflow() {
   if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-  if (fd < 0 || failed) return traits_type::eof();
+  if (!fd.valid() || failed) return traits_type::eof();
   for (;;) {
-    const ssize_t n = ::read(fd, block.get(), kBlock);
+    const ssize_t n = ::read(fd.get(), block.get(), kBlock);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed = n < 0;

@@ -23,12 +23,6 @@ void TStrings::AddStrings(const TStrings& other) {
   for (int i = 0; i < count; ++i) Add(other.Get(i));
 }
 
-std::string TStrings::Text() const {
-  std::string text;
-  for (int i = 0; i < Count(); ++i) text += Get(i) + "\n";
-  return text;
-}
-
 namespace {
 
 size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\"); }

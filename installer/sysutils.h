@@ -44,8 +44,6 @@ class TStrings : public TObject {
   virtual const std::string& Get(int index) const = 0;
   const std::string& operator[](int index) const { return Get(index); }
   void AddStrings(const TStrings& other);
-  // Every line followed by "\n", as one text.
-  std::string Text() const;
 };
 
 class TStringList : public TStrings {

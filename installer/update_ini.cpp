@@ -139,8 +139,9 @@ void ReadUpdateIni(std::istream& in, UpdateDescription& update) {
   }
 }
 
-bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update) {
-  PlainFile file(path);
+bool ReadUpdateIniFile(const FolderRoot& folder, const std::string& name,
+                       UpdateDescription& update) {
+  PlainFile file(folder, name);
   if (!file.is_open()) return false;
   UpdateDescription read = update;
   ReadUpdateIni(file, read);

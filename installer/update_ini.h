@@ -11,6 +11,8 @@
 #include <istream>
 #include <string>
 
+#include "paths/folder_root.h"
+
 constexpr int kFileListCapacity = 100;
 
 // A list of relative entries: Count as the file announced it (0 or less: no
@@ -39,10 +41,13 @@ struct UpdateDescription {
 // the text does not give keeps what `update` held.
 void ReadUpdateIni(std::istream& text, UpdateDescription& update);
 
-// Reads the file at path, whatever its size, to "ZR_END" or its end; false,
-// with `update` untouched, when it cannot be opened or a read fails. Only a
-// regular file is read; a pipe, a device or a folder cannot be opened.
-bool ReadUpdateIniFile(const std::string& path, UpdateDescription& update);
+// Reads the file `name` beneath the package folder, whatever its size, to
+// "ZR_END" or its end; false, with `update` untouched, when it cannot be
+// opened or a read fails. Only a regular file inside the folder is read (see
+// PlainFile); a pipe, a device, a folder or a link leading outside cannot be
+// opened.
+bool ReadUpdateIniFile(const FolderRoot& folder, const std::string& name,
+                       UpdateDescription& update);
 
 // Whether the description can be applied: the three list counts add up to
 // more than 0, and none is above the 100 entries a list holds (such a list

@@ -63,14 +63,6 @@ VersionFileText ReadVersionText(std::streambuf& text) {
   return fields;
 }
 
-bool ReadFrom(PlainFile& file, VersionFileText& text) {
-  if (!file.is_open()) return false;
-  const VersionFileText read = ReadVersionText(*file.rdbuf());
-  if (!file.complete()) return false;
-  text = read;
-  return true;
-}
-
 }  // namespace
 
 VersionFileText ParseVersionFile(std::string_view bytes) {
@@ -78,12 +70,11 @@ VersionFileText ParseVersionFile(std::string_view bytes) {
   return ReadVersionText(text);
 }
 
-bool ReadVersionFile(const std::string& path, VersionFileText& text) {
-  PlainFile file(path);
-  return ReadFrom(file, text);
-}
-
-bool ReadVersionFile(int fd, VersionFileText& text) {
-  PlainFile file(fd);
-  return ReadFrom(file, text);
+bool ReadVersionFile(const FolderRoot& folder, const std::string& name, VersionFileText& text) {
+  PlainFile file(folder, name);
+  if (!file.is_open()) return false;
+  const VersionFileText read = ReadVersionText(*file.rdbuf());
+  if (!file.complete()) return false;
+  text = read;
+  return true;
 }

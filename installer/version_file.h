@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "paths/folder_root.h"
+
 struct VersionFileText {
   // 1 to 4 by the edition keyword that begins the first line's fourth word
   // ("orvanix", "pelsinor", "quardane", "rethel"), 0 when none does.
@@ -24,11 +26,7 @@ struct VersionFileText {
 // Reads the fields from the bytes of a version file.
 VersionFileText ParseVersionFile(std::string_view bytes);
 
-// Reads the version file at `path` into `text`; false, with `text` left
-// alone, when it cannot be opened or read as a file (missing, a folder, no
-// access).
-bool ReadVersionFile(const std::string& path, VersionFileText& text);
-
-// The same for a version file already open as `fd` (opened without waiting);
-// the descriptor stays the caller's.
-bool ReadVersionFile(int fd, VersionFileText& text);
+// Reads the version file `name` beneath the product folder into `text`;
+// false, with `text` left alone, when it cannot be opened or read as a file
+// there (missing, a folder, a link that leads outside, no access).
+bool ReadVersionFile(const FolderRoot& folder, const std::string& name, VersionFileText& text);

@@ -123,9 +123,10 @@ TEST_F(MainFormTest, MissingOrEmptyDescriptionLeavesTheFirstValues) {
   }
 }
 
-// A list above 100 entries, a pipe or a link to an endless device in place of
-// the description: the window starts at once and shows the update as broken,
-// with only the close button working.
+// A list above 100 entries, a pipe, a link to an endless device or one to a
+// description outside the package in place of the description: the window
+// starts at once and shows the update as broken, with only the close button
+// working.
 TEST_F(MainFormTest, UnusableDescriptionsLeaveOnlyTheCloseButton) {
   std::string long_list = "ZR_OSTYPE 2\nZR_NEW 150\n";
   for (int i = 0; i < 150; ++i) long_list += "f" + std::to_string(i) + ".dll\n";
@@ -134,7 +135,11 @@ TEST_F(MainFormTest, UnusableDescriptionsLeaveOnlyTheCloseButton) {
     std::filesystem::create_symlink("/dev/zero", package_.at("zr_upd.ini"));
   };
   const auto text = [&] { write_file(package_.at("zr_upd.ini"), long_list); };
-  for (const auto& make : std::vector<std::function<void()>>{text, fifo, zero}) {
+  const auto outside = [&] {  // a usable description, but outside the package
+    write_file(install_.at("zr_upd.ini"), "ZR_OSTYPE 2\nZR_NEW 1\na.dll\n");
+    std::filesystem::create_symlink(install_.at("zr_upd.ini"), package_.at("zr_upd.ini"));
+  };
+  for (const auto& make : std::vector<std::function<void()>>{text, fifo, zero, outside}) {
     std::filesystem::remove(package_.at("zr_upd.ini"));
     make();
     TMainForm& form = Create(nullptr);
@@ -145,6 +150,32 @@ TEST_F(MainFormTest, UnusableDescriptionsLeaveOnlyTheCloseButton) {
     EXPECT_FALSE(form.ExecuteBtn->Enabled);
     EXPECT_TRUE(form.CloseBtn->Enabled);
   }
+}
+
+// Someone who may write beside the package folder exchanges it with a link
+// to another package again and again while windows start: each window reads
+// the description in the folder it opened, so the replacement file it names
+// is the one in that folder.
+TEST_F(MainFormTest, DescriptionIsReadFromThePackageFolderOpenedAtStart) {
+  const ScratchFolder elsewhere;
+  write_file(package_.at("zr_upd.ini"), "ZR_UPD 1\nfrom_package.dll\n");
+  write_file(package_.at("from_package.dll"), "");
+  write_file(elsewhere.at("zr_upd.ini"), "ZR_UPD 1\nfrom_elsewhere.dll\n");
+  write_file(elsewhere.at("from_elsewhere.dll"), "");
+  const std::string folder = package_.path().string();
+  const std::string link = folder + "_swap";
+  std::filesystem::create_symlink(elsewhere.path(), link);
+  {
+    file_fixture::FolderSwapper swapper({{folder, link}});
+    for (int round = 0; round < 100; ++round) {
+      form_.reset(CreateMainFormIn(package_.folder()));
+      MainFormFields f = Fields();
+      ASSERT_TRUE(f.UpdateValid()) << round;
+      EXPECT_TRUE(FileExists(f.UpdateRoot(), f.UpdList().Names[0]))
+          << round << ": " << f.UpdList().Names[0];
+    }
+  }
+  std::filesystem::remove(link);
 }
 
 // ---------------------------------------------------------------- situations
@@ -296,165 +327,6 @@ TEST_F(MainFormTest, SummaryLinesFollowTheFields) {
     EXPECT_EQ(Lines(lines.begin() + 1, lines.end()), c.lines) << c.os << " " << c.edition;
     EXPECT_EQ(form.DefLab->Caption, c.def);
   }
-}
-
-// -------------------------------------------------------------------- checks
-
-TEST_F(MainFormTest, OperatingSystemCheck) {
-  CreatePassing();
-  const struct {
-    int upd, inst;
-    const char* line;
-  } cases[] = {
-      {1, 1, "ＯＳタイプ : Win32 OS ⇒ ＯＫ"},   {2, 2, "ＯＳタイプ : Win64 OS ⇒ ＯＫ"},
-      {0, 0, "ＯＳタイプ : UNKNOWN ⇒ 不適合"},  {3, 3, "ＯＳタイプ : UNKNOWN ⇒ 不適合"},
-      {2, 1, "ＯＳタイプ : Win32 OS ⇒ 不適合"}, {1, 2, "ＯＳタイプ : Win64 OS ⇒ 不適合"},
-      {1, 0, "ＯＳタイプ : UNKNOWN ⇒ 不適合"},
-  };
-  for (const auto& c : cases) {
-    Fields().UpdOsType() = c.upd;
-    Fields().InstOsType() = c.inst;
-    const Lines lines = Checks();
-    EXPECT_EQ(lines[1], c.line);
-    EXPECT_EQ(lines[9], c.upd == c.inst && c.inst >= 1 && c.inst <= 2 ? kInviting : kRefusing)
-        << c.line;
-  }
-}
-
-TEST_F(MainFormTest, VersionCheck) {
-  CreatePassing();
-  const struct {
-    const char *upd, *inst, *line;
-  } cases[] = {
-      {"11.0", "11.0", "バージョン : 11.0 ⇒ ＯＫ"},
-      {"11.0", "11.00", "バージョン : 11.00 ⇒ 不適合"},
-      {"a", "A", "バージョン : A ⇒ 不適合"},
-      {"11.0", "unknown", "バージョン : unknown ⇒ 不適合"},
-      {"", "", "バージョン :  ⇒ 不適合"},  // an empty update version never passes
-  };
-  for (const auto& c : cases) {
-    Fields().UpdVersion() = c.upd;
-    Fields().InstVersion() = c.inst;
-    EXPECT_EQ(Checks()[2], c.line);
-  }
-}
-
-TEST_F(MainFormTest, EditionCheck) {
-  CreatePassing();
-  const struct {
-    int upd, inst;
-    const char* line;
-  } cases[] = {
-      {1, 1, "エディション : Orvanix edition ⇒ ＯＫ"},
-      {2, 2, "エディション : Pelsinor edition ⇒ ＯＫ"},
-      {3, 3, "エディション : Quardane edition ⇒ ＯＫ"},
-      {4, 4, "エディション : Rethel(サーバー) ⇒ ＯＫ"},
-      {0, 0, "エディション : UNKNOWN ⇒ 不適合"},
-      {5, 5, "エディション : UNKNOWN ⇒ 不適合"},
-      {2, 1, "エディション : Orvanix edition ⇒ 不適合"},
-      {1, 2, "エディション : Pelsinor edition ⇒ 不適合"},
-      {1, 3, "エディション : Quardane edition ⇒ 不適合"},
-      {1, 4, "エディション : Rethel(サーバー) ⇒ 不適合"},
-      {1, 0, "エディション : UNKNOWN ⇒ 不適合"},
-  };
-  for (const auto& c : cases) {
-    Fields().UpdEdition() = c.upd;
-    Fields().InstEdition() = c.inst;
-    EXPECT_EQ(Checks()[3], c.line);
-  }
-}
-
-TEST_F(MainFormTest, RevisionCheck) {
-  CreatePassing();
-  const struct {
-    int upd, inst;
-    const char* line;
-    bool passes;
-  } cases[] = {
-      {5, 3, "現在リビジョン : (rev.003) ⇒ ＯＫ", true},
-      {5, 5, "現在リビジョン : (rev.005) ⇒ ＯＫ (同rev)", true},
-      {5, 7, "現在リビジョン : (rev.007) ⇒ 不適合", false},
-      {-1, 3, "現在リビジョン : (rev.003) ⇒ 不適合", false},
-      {5, -1, "現在リビジョン : (rev.-01) ⇒ 不適合", false},
-      {-1, -1, "現在リビジョン : (rev.-01) ⇒ 不適合", false},
-      {5, -2, "現在リビジョン : (rev.-02) ⇒ ＯＫ", true},  // signed comparison
-      {1234, 999, "現在リビジョン : (rev.999) ⇒ ＯＫ", true},
-  };
-  for (const auto& c : cases) {
-    Fields().UpdRevision() = c.upd;
-    Fields().InstRevision() = c.inst;
-    const Lines lines = Checks();
-    EXPECT_EQ(lines[4], c.line);
-    EXPECT_EQ(lines[9], c.passes ? kInviting : kRefusing) << c.line;
-    EXPECT_EQ(form_->ExecuteBtn->Enabled, c.passes);
-  }
-}
-
-TEST_F(MainFormTest, FilePresenceCheck) {
-  CreatePassing();
-  std::filesystem::create_directories(install_.at("lib/only_a_folder"));
-  write_file(package_.at("lib/only_a_folder"), "");
-  write_file(package_.at("only_in_package.dll"), "");
-  write_file(install_.at("only_installed.dll"), "");
-  write_file(package_.at("sub/x.dll"), "");
-  write_file(install_.at("sub/x.dll"), "");
-  // a file outside both folders that ".." would reach from either
-  const std::string outside =
-      package_.path().parent_path().string() + "/" + install_.path().filename().string() + "_x";
-  write_file(outside, "");
-  // links in both folders: a relative and an absolute one that stay inside,
-  // one that leads outside
-  for (const ScratchFolder* folder : {&package_, &install_}) {
-    std::filesystem::create_symlink("bin/korvo.exe", folder->at("inside.dll"));
-    std::filesystem::create_symlink(folder->at("bin"), folder->at("absolute_bin"));
-    std::filesystem::create_symlink(outside, folder->at("outside.dll"));
-  }
-
-  const struct {
-    Lines entries;
-    int count;
-    bool passes;
-  } cases[] = {
-      {{"bin\\korvo.exe"}, 1, true},
-      {{"bin/korvo.exe", "sub\\x.dll"}, 2, true},
-      {{}, 0, true},
-      {{"bin\\korvo.exe", "nothing.dll"}, -3, true},  // a negative count tests nothing
-      {{"lib\\only_a_folder"}, 1, false},             // a folder is no file
-      {{"only_in_package.dll"}, 1, false},
-      {{"only_installed.dll"}, 1, false},
-      {{"bin\\korvo.exe", "only_installed.dll"}, 2, false},
-      {{"only_installed.dll", "bin\\korvo.exe"}, 1, false},
-      {{"bin\\..\\bin\\korvo.exe"}, 1, false},  // climbing with ".." counts as missing
-      {{"..\\" + install_.path().filename().string() + "_x"}, 1, false},
-      {{package_.folder() + "bin/korvo.exe"}, 1, false},  // absolute
-      {{""}, 1, false},                                   // the folders themselves
-      {{"inside.dll"}, 1, true},
-      {{"absolute_bin\\korvo.exe"}, 1, true},  // an absolute link to a place inside
-      {{"outside.dll"}, 1, false},
-  };
-  for (const auto& c : cases) {
-    FileList& list = Fields().UpdList();
-    list.Count = c.count;
-    for (size_t i = 0; i < c.entries.size(); ++i) list.Names[i] = c.entries[i];
-    const Lines lines = Checks();
-    EXPECT_EQ(lines[5], c.passes ? "更新ファイル群 :  ⇒ ＯＫ" : "更新ファイル群 :  ⇒ 不適合")
-        << (c.entries.empty() ? "" : c.entries[0]);
-    EXPECT_EQ(lines[9], c.passes ? kInviting : kRefusing);
-  }
-  std::filesystem::remove(outside);
-}
-
-TEST_F(MainFormTest, EveryCheckRunsAndFailuresAddUp) {
-  CreatePassing();
-  Accept(0, "", -1, 0);
-  Fields().UpdList().Names[0] = "missing.dll";
-  const Lines lines = Checks();
-  EXPECT_EQ(lines, (Lines{"*****  ディスク内情報  *****", "ＯＳタイプ : UNKNOWN ⇒ 不適合",
-                          "バージョン :  ⇒ 不適合", "エディション : UNKNOWN ⇒ 不適合",
-                          "現在リビジョン : (rev.-01) ⇒ 不適合", "更新ファイル群 :  ⇒ 不適合", "",
-                          "　↓", "", kRefusing}));
-  EXPECT_FALSE(form_->ExecuteBtn->Enabled);
-  EXPECT_TRUE(form_->InBtn->Enabled);
 }
 
 // -------------------------------------------------------------------- layout

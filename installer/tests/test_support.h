@@ -45,21 +45,20 @@ struct MainFormFields {
   FolderRoot& UpdateRoot() { return f.UpdateRoot; }
   std::string& UpdateIniPath() { return f.UpdateIniPath; }
   bool& UpdateValid() { return f.UpdateValid; }
-  int& UpdOsType() { return f.UpdOsType; }
-  std::string& UpdVersion() { return f.UpdVersion; }
-  int& UpdRevision() { return f.UpdRevision; }
-  int& UpdEdition() { return f.UpdEdition; }
-  FileList& DirList() { return f.DirList; }
-  FileList& NewList() { return f.NewList; }
-  FileList& UpdList() { return f.UpdList; }
+  int& UpdOsType() { return f.Update.UpdOsType; }
+  std::string& UpdVersion() { return f.Update.UpdVersion; }
+  int& UpdRevision() { return f.Update.UpdRevision; }
+  int& UpdEdition() { return f.Update.UpdEdition; }
+  FileList& DirList() { return f.Update.DirList; }
+  FileList& NewList() { return f.Update.NewList; }
+  FileList& UpdList() { return f.Update.UpdList; }
   std::string& InstDir() { return f.InstDir; }
-  FolderRoot& InstRoot() { return f.InstRoot; }
   std::string& VersionFilePath() { return f.VersionFilePath; }
   bool& InstChecked() { return f.InstChecked; }
-  int& InstOsType() { return f.InstOsType; }
-  std::string& InstVersion() { return f.InstVersion; }
-  int& InstRevision() { return f.InstRevision; }
-  int& InstEdition() { return f.InstEdition; }
+  int& InstOsType() { return f.Inst.InstOsType; }
+  std::string& InstVersion() { return f.Inst.InstVersion; }
+  int& InstRevision() { return f.Inst.InstRevision; }
+  int& InstEdition() { return f.Inst.InstEdition; }
   int& FailCount() { return f.FailCount; }
   TStringList*& DirLog() { return f.DirLog; }
   TStringList*& NewLog() { return f.NewLog; }

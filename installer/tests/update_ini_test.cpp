@@ -186,35 +186,41 @@ TEST(UpdateIni, UsableNeedsEntriesAndNoListAbove100) {
 
 TEST(UpdateIni, FileOnDisk) {
   file_fixture::ScratchFolder folder;
+  const FolderRoot root(folder.folder());
   UpdateDescription update;
   update.UpdOsType = 7;
-  EXPECT_FALSE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
+  EXPECT_FALSE(ReadUpdateIniFile(root, "zr_upd.ini", update));
   EXPECT_EQ(update.UpdOsType, 7);
   file_fixture::write_file(folder.at("zr_upd.ini"), "ZR_OSTYPE 2\r\nZR_NEW 1\r\na.dll\r\n");
-  EXPECT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update));
+  EXPECT_TRUE(ReadUpdateIniFile(root, "zr_upd.ini", update));
   EXPECT_EQ(Describe(update), "os 2 ver  rev -1 ed 0 dir 0[] new 1[a.dll] upd 0[]");
 }
 
-// Anything but a regular file counts as a file that cannot be opened, at
-// once: a pipe without a writer, a link to an endless device, a folder; and
-// a file that cannot be read gives no description at all.
+// Anything but a regular file inside the package folder counts as a file
+// that cannot be opened, at once: a pipe without a writer, a link to an
+// endless device, a folder, a link to a description outside; and a file that
+// cannot be read gives no description at all.
 TEST(UpdateIni, OnlyARegularFileIsRead) {
-  file_fixture::ScratchFolder folder;
+  file_fixture::ScratchFolder folder, outside;
+  const FolderRoot root(folder.folder());
+  const FolderRoot process("/proc/self/");  // its "mem" is a regular file whose reads fail
   ASSERT_EQ(::mkfifo(folder.at("fifo").c_str(), 0644), 0);
   std::filesystem::create_symlink("/dev/zero", folder.at("zero"));
   std::filesystem::create_directories(folder.at("folder"));
   file_fixture::write_file(folder.at("plain"), "ZR_NEW 1\na.dll\n");
   std::filesystem::create_symlink("plain", folder.at("link"));
-  // a regular file whose first read fails
-  std::filesystem::create_symlink("/proc/self/mem", folder.at("mem"));
+  file_fixture::write_file(outside.at("zr_upd.ini"), "ZR_NEW 1\na.dll\n");
+  std::filesystem::create_symlink(outside.at("zr_upd.ini"), folder.at("zr_upd.ini"));
   const struct {
+    const FolderRoot& root;
     const char* name;
     bool read;
-  } cases[] = {{"fifo", false}, {"zero", false}, {"folder", false},
-               {"mem", false},  {"plain", true}, {"link", true}};
+  } cases[] = {{root, "fifo", false},       {root, "zero", false}, {root, "folder", false},
+               {root, "zr_upd.ini", false},  // a link leading outside
+               {process, "mem", false},     {root, "plain", true}, {root, "link", true}};
   for (const auto& c : cases) {
     UpdateDescription update;
-    EXPECT_EQ(ReadUpdateIniFile(folder.at(c.name), update), c.read) << c.name;
+    EXPECT_EQ(ReadUpdateIniFile(c.root, c.name, update), c.read) << c.name;
     EXPECT_EQ(update.NewList.Count, c.read ? 1 : 0) << c.name;
   }
 }
@@ -260,7 +266,7 @@ TEST(UpdateIni, AFileIsReadWholeWhateverItsSize) {
   for (const auto& c : cases) {
     file_fixture::write_file(folder.at("zr_upd.ini"), c.file);
     UpdateDescription update;
-    ASSERT_TRUE(ReadUpdateIniFile(folder.at("zr_upd.ini"), update)) << c.name;
+    ASSERT_TRUE(ReadUpdateIniFile(FolderRoot(folder.folder()), "zr_upd.ini", update)) << c.name;
     EXPECT_EQ(Describe(update), c.described) << c.name;
     EXPECT_EQ(Describe(Read(c.file)), c.described) << c.name;
   }

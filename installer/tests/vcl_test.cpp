@@ -206,7 +206,6 @@ TEST(Forms, MemoLinesMirrorIntoTheWidget) {
   list.Add("b");
   memo->Lines->AddStrings(list);
   EXPECT_EQ(LinesOf(*memo->Lines), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(list.Text(), "a\nb\n");
 }
 
 TEST(Forms, MemoShowsACarriageReturnInsideALineAsAMark) {

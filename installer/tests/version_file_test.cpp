@@ -79,28 +79,36 @@ TEST(VersionFile, EveryCutIsReadCleanly) {
 }
 
 TEST(VersionFile, ReadsOnlyAPlainFile) {
-  file_fixture::ScratchFolder dir;
+  file_fixture::ScratchFolder dir, outside;
+  const FolderRoot root(dir.folder());
   file_fixture::write_file(dir.at("version"), "a b c pelsinor\nversion11.0 (rev.005)\n");
   std::filesystem::create_directories(dir.at("folder"));
   ASSERT_EQ(::mkfifo(dir.at("pipe").c_str(), 0600), 0);
-  std::filesystem::create_symlink("/proc/self/mem", dir.at("mem"));  // its reads fail
+  file_fixture::write_file(outside.at("version"), "a b c pelsinor\nversion11.0 (rev.005)\n");
+  std::filesystem::create_symlink(outside.at("version"), dir.at("outside"));
 
   VersionFileText text;
-  ASSERT_TRUE(ReadVersionFile(dir.at("version"), text));
+  ASSERT_TRUE(ReadVersionFile(root, "version", text));
   EXPECT_EQ(text.Edition, 2);
   EXPECT_EQ(text.Version, "11.0");
   EXPECT_EQ(text.RevisionChars, "005");
 
-  for (const char* name : {"missing", "folder", "pipe", "mem"}) {
+  const FolderRoot process("/proc/self/");  // its "mem" is a regular file whose reads fail
+  const struct {
+    const FolderRoot& root;
+    const char* name;
+  } cases[] = {
+      {root, "missing"}, {root, "folder"}, {root, "pipe"}, {root, "outside"}, {process, "mem"}};
+  for (const auto& c : cases) {
     VersionFileText untouched;
     untouched.Version = "kept";
-    EXPECT_FALSE(ReadVersionFile(dir.at(name), untouched)) << name;
+    EXPECT_FALSE(ReadVersionFile(c.root, c.name, untouched)) << c.name;
     EXPECT_EQ(untouched.Version, "kept");
   }
 
   std::filesystem::permissions(dir.at("version"), std::filesystem::perms(0200));
   file_fixture::AsUnprivilegedUser as_user;
-  EXPECT_FALSE(ReadVersionFile(dir.at("version"), text));
+  EXPECT_FALSE(ReadVersionFile(root, "version", text));
 }
 
 // The file reader takes the first two lines of a file of any size, also of
@@ -118,7 +126,7 @@ TEST(VersionFile, FileReaderTakesTheFirstTwoLines) {
   for (const Case& c : cases) {
     file_fixture::write_file(dir.at("version"), c.text);
     VersionFileText text;
-    ASSERT_TRUE(ReadVersionFile(dir.at("version"), text));
+    ASSERT_TRUE(ReadVersionFile(FolderRoot(dir.folder()), "version", text));
     EXPECT_EQ(text.Edition, c.edition) << c.text.size();
     EXPECT_EQ(text.Version, c.version) << c.text.size();
     EXPECT_EQ(text.RevisionChars, c.revision) << c.text.size();
