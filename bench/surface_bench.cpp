@@ -6,11 +6,16 @@
 //   surface_bench [cubes per side, default 95: 6 * 95^3 = 5.1 million tetrahedra]
 //
 // With the argument "pressure" it times instead the pressure faces of many
-// groups against those of a single group on the same mesh.
+// groups against those of a single group on the same mesh, for meshes and
+// lists made to be hard for the index (hubs that many faces share, nodes
+// listed twice or three times). "pressure-models FOLDER MB" writes the same
+// shapes, each in a V2 model file of about MB megabytes, for timing the
+// program itself on them.
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "model_file_builder.h"
 #include "surface.h"
 
 namespace {
@@ -198,44 +204,107 @@ bool run(int32_t n, bool shuffled) {
 // shows how little the number of groups adds.
 
 struct PressureShape {
-  const char* name = "";
+  std::string name;
   int32_t node_count = 0;
   std::vector<int32_t> conn;
   std::vector<std::vector<int32_t>> groups;
   int64_t expected_selected = 0;  // over all groups
 };
 
-constexpr int32_t kShapeTetrahedra = 1000000;
-constexpr int32_t kShapeGroups = 100000;
-
 // Tetrahedra that share no node; one-node groups (nothing selected).
-PressureShape separate_tetrahedra() {
+PressureShape separate_tetrahedra(int32_t tetrahedra, int32_t groups) {
   PressureShape s;
-  s.name = "1,000,000 separate tetrahedra, one-node groups";
-  s.node_count = 4 * kShapeTetrahedra;
+  s.name = "separate tetrahedra, one-node groups";
+  s.node_count = 4 * tetrahedra;
   s.conn.resize(static_cast<std::size_t>(s.node_count));
   std::iota(s.conn.begin(), s.conn.end(), 0);
-  for (int32_t g = 0; g < kShapeGroups; ++g) s.groups.push_back({4 * (10 * g) + g % 4});
+  for (int32_t g = 0; g < groups; ++g) s.groups.push_back({4 * ((10 * g) % tetrahedra) + g % 4});
   return s;
 }
 
 // Tetrahedra that all share node 0 (three of the four faces of each hold it);
 // every group lists node 0 `hub_entries` times and one node of its own
 // tetrahedron once. With node 0 twice, the two faces through both are chosen.
-PressureShape star(int hub_entries) {
+PressureShape star(int32_t tetrahedra, int32_t groups, int hub_entries) {
   PressureShape s;
-  s.name = hub_entries == 1 ? "star of 1,000,000 tetrahedra, groups: hub once, one node"
-                            : "star of 1,000,000 tetrahedra, groups: hub twice, one node";
-  s.node_count = 1 + 3 * kShapeTetrahedra;
-  for (int32_t e = 0; e < kShapeTetrahedra; ++e)
+  s.name =
+      hub_entries == 1 ? "star, groups: hub once, one node" : "star, groups: hub twice, one node";
+  s.node_count = 1 + 3 * tetrahedra;
+  for (int32_t e = 0; e < tetrahedra; ++e)
     s.conn.insert(s.conn.end(), {1 + 3 * e, 2 + 3 * e, 3 + 3 * e, 0});
-  for (int32_t g = 0; g < kShapeGroups; ++g) {
+  for (int32_t g = 0; g < groups; ++g) {
     std::vector<int32_t> list(static_cast<std::size_t>(hub_entries), 0);
-    list.push_back(1 + 3 * (10 * g));
+    list.push_back(1 + 3 * ((10 * g) % tetrahedra));
     s.groups.push_back(list);
   }
-  s.expected_selected = hub_entries >= 2 ? 2 * int64_t{kShapeGroups} : 0;
+  s.expected_selected = hub_entries >= 2 ? 2 * int64_t{groups} : 0;
   return s;
+}
+
+// Tetrahedra (0, 1, a, b), a and b their own: the hubs 0 and 1 share two
+// faces of each, and each is in three. The groups list hub 0 twice (nothing
+// selected), hub 0 once and a leaf a twice (the two faces of 0 and a), or
+// hub 0 three times (its every face).
+enum class HubGroups { kHubTwice, kHubOnceLeafTwice, kHubThrice };
+
+PressureShape two_hubs(int32_t tetrahedra, int32_t groups, HubGroups kind) {
+  PressureShape s;
+  s.name = kind == HubGroups::kHubTwice           ? "two hubs, groups: hub twice"
+           : kind == HubGroups::kHubOnceLeafTwice ? "two hubs, groups: hub once, a leaf twice"
+                                                  : "two hubs, groups: hub three times";
+  s.node_count = 2 + 2 * tetrahedra;
+  for (int32_t e = 0; e < tetrahedra; ++e)
+    s.conn.insert(s.conn.end(), {0, 1, 2 + 2 * e, 3 + 2 * e});
+  for (int32_t g = 0; g < groups; ++g) {
+    const int32_t leaf = 2 + 2 * static_cast<int32_t>((int64_t{g} * 7919) % tetrahedra);
+    switch (kind) {
+      case HubGroups::kHubTwice: s.groups.push_back({0, 0}); break;
+      case HubGroups::kHubOnceLeafTwice: s.groups.push_back({leaf, 0, leaf}); break;
+      case HubGroups::kHubThrice: s.groups.push_back({0, 0, 0}); break;
+    }
+  }
+  s.expected_selected = kind == HubGroups::kHubTwice           ? 0
+                        : kind == HubGroups::kHubOnceLeafTwice ? 2 * int64_t{groups}
+                                                               : 3 * int64_t{tetrahedra} * groups;
+  return s;
+}
+
+// Tetrahedra (x, y, z, w) for x, y, z of three sets of `side` nodes, w their
+// own: every face (x, y, z) is a boundary face. The groups list the first two
+// sets once each and select nothing, yet every pair of listed nodes shares
+// `side` faces whose third node might have been listed: the costliest shape
+// known for the index, about a face per tetrahedron for every group.
+PressureShape three_sets(int32_t side, int32_t groups) {
+  PressureShape s;
+  s.name = "three sets of nodes, groups: two sets once";
+  s.node_count = 3 * side + side * side * side;
+  int32_t w = 3 * side;
+  for (int32_t x = 0; x < side; ++x)
+    for (int32_t y = side; y < 2 * side; ++y)
+      for (int32_t z = 2 * side; z < 3 * side; ++z) s.conn.insert(s.conn.end(), {x, y, z, w++});
+  std::vector<int32_t> list(static_cast<std::size_t>(2 * side));
+  std::iota(list.begin(), list.end(), 0);
+  s.groups.assign(static_cast<std::size_t>(groups), list);
+  return s;
+}
+
+// The shapes, each in about `bytes` of model file: half for the mesh, half
+// for the groups (a few groups for hub three times, whose deck grows with
+// them). A tetrahedron takes 72 bytes and a node 12, a pressure group 16 and
+// 4 a listed node.
+std::vector<PressureShape> shapes_of_size(double bytes) {
+  const auto count = [](double b, double each) {
+    return std::max<int32_t>(1, static_cast<int32_t>(b / each));
+  };
+  const double half = bytes / 2;
+  std::vector<PressureShape> shapes;
+  shapes.push_back(two_hubs(count(half, 96), count(half, 24), HubGroups::kHubTwice));
+  shapes.push_back(two_hubs(count(half, 96), count(half, 28), HubGroups::kHubOnceLeafTwice));
+  shapes.push_back(two_hubs(count(bytes, 96), 4, HubGroups::kHubThrice));
+  shapes.push_back(star(count(half, 108), count(half, 28), 2));
+  const int32_t side = static_cast<int32_t>(std::cbrt(half / 84));
+  shapes.push_back(three_sets(side, count(half, 16 + 8.0 * side)));
+  return shapes;
 }
 
 struct PressureTiming {
@@ -282,7 +351,7 @@ void run_pressure_shape(const PressureShape& s) {
     best_many.selection = std::min(best_many.selection, many.selection);
     selected = many.selected;
   }
-  std::printf("%s\n", s.name);
+  std::printf("%s\n", s.name.c_str());
   std::printf(
       "  faces, index and selection: %zu groups %.3f s, 1 group %.3f s: ratio %.2f (best of %d)\n",
       s.groups.size(), best_many.total, best_one.total, best_many.total / best_one.total, rounds);
@@ -295,9 +364,54 @@ void run_pressure_shape(const PressureShape& s) {
 }
 
 void run_pressure_groups() {
-  run_pressure_shape(separate_tetrahedra());
-  run_pressure_shape(star(1));
-  run_pressure_shape(star(2));
+  constexpr int32_t kTetrahedra = 1000000, kGroups = 100000;
+  run_pressure_shape(separate_tetrahedra(kTetrahedra, kGroups));
+  run_pressure_shape(star(kTetrahedra, kGroups, 1));
+  run_pressure_shape(star(kTetrahedra, kGroups, 2));
+  run_pressure_shape(two_hubs(kTetrahedra, kGroups, HubGroups::kHubTwice));
+  run_pressure_shape(two_hubs(kTetrahedra, kGroups, HubGroups::kHubOnceLeafTwice));
+  run_pressure_shape(two_hubs(kTetrahedra, 10, HubGroups::kHubThrice));
+  run_pressure_shape(three_sets(40, 1000));
+}
+
+// The model file of a shape: a V2 model of its solids, one pressure group
+// per list.
+model_file::ModelFile model_of(const PressureShape& s) {
+  model_file::ModelFile m;
+  m.solver_type = 1;
+  m.nodeXyz.assign(3 * static_cast<std::size_t>(s.node_count), 0.0f);
+  const std::size_t solids = s.conn.size() / 4;
+  m.solidConn = s.conn;
+  m.solidAttr1.assign(solids, 1);
+  m.solidAttr2.assign(solids, 0);
+  for (auto& extra : m.solidExtra) extra.assign(solids, Cell{});
+  for (const auto& list : s.groups) {
+    model_file::LoadGroupRecord g;
+    g.kind = 2;
+    g.itemNodes = list;
+    g.pressure = 1.0f;
+    m.loadGroups.push_back(std::move(g));
+  }
+  return m;
+}
+
+// Writes each shape of about `megabytes` as FOLDER/pressure-N.BINP and names it.
+int write_pressure_models(const std::string& folder, double megabytes) {
+  int n = 0;
+  for (const PressureShape& s : shapes_of_size(megabytes * 1e6)) {
+    const std::string name = folder + "/pressure-" + std::to_string(++n) + ".BINP";
+    const std::string bytes = model_file::build_binp(model_of(s));
+    std::ofstream out(name, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+      std::fprintf(stderr, "cannot write %s\n", name.c_str());
+      return 1;
+    }
+    std::printf("%s: %s, %zu groups, %.1f MB, %lld faces selected\n", name.c_str(), s.name.c_str(),
+                s.groups.size(), static_cast<double>(bytes.size()) / 1e6,
+                static_cast<long long>(s.expected_selected));
+  }
+  return 0;
 }
 
 }  // namespace
@@ -307,6 +421,8 @@ int main(int argc, char** argv) {
     run_pressure_groups();
     return 0;
   }
+  if (argc == 4 && std::string(argv[1]) == "pressure-models")
+    return write_pressure_models(argv[2], std::atof(argv[3]));
   const int32_t n = argc > 1 ? std::atoi(argv[1]) : 95;
   if (n < 1 || n > 127) {
     std::fprintf(stderr, "cubes per side: 1 to 127\n");

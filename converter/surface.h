@@ -51,33 +51,51 @@ void quicksort_keys(int32_t* keys, int32_t* carried, int32_t first, int32_t last
 // list, each entry counting once; 0 otherwise.
 int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const int32_t* face);
 
-// The boundary faces of a deck indexed by node, so that the faces a pressure
-// group's node list covers are found from the list itself.
+// The boundary faces of a deck indexed by pairs of nodes, so that the faces a
+// pressure group's node list covers are found from the list itself.
 //
 // A face is covered when the entries of the list that equal one of its nodes
 // number at least 3 (face_in_node_list: each entry counts once, a repeated
-// entry each time). Every face is indexed three times, once under each of its
-// distinct nodes, ordered by how many faces a node is in (fewest first,
-// then by node number): its first node, its second node, its third node.
-// A group then looks, for every node x it lists, at
-//   - the faces whose first node is x: all covered faces with a listed first
-//     node; since a face is filed under its least used node, a node that many
-//     faces share (a hub) is rarely the first node of many of them;
-//   - the faces whose second node is x, only when the list repeats a node:
-//     without repeated entries a covered face has all three nodes listed, its
-//     first one included;
-//   - the faces whose third node is x, only when x stands 3 times or more in
-//     the list, and then every such face is covered.
-// Each covered face is found exactly once, at its first listed node in that
-// order; the positions are then sorted into face-list order.
+// entry each time). With c(x) the entries equal to node x, a face is covered
+// when the c of its distinct nodes add up to 3 or more, that is when
+//   (a) one of its nodes has c >= 3: such a node covers every face it is in;
+//   (b) else two of its nodes x, y are listed with c(x) + c(y) >= 3: they
+//       cover every face they share;
+//   (c) else its three nodes are listed once each.
+// A node listed once or twice covers nothing alone: what it covers is found
+// from the pairs of listed nodes, never from all the faces of the node.
 //
-// Building takes a few passes over the faces and the nodes (24 bytes a face
-// and 16 a node, plus a sorted table of numbers outside the node range). A
-// group costs its list, the faces filed first under its nodes (below
-// 2 F^(2/3) a node for F faces, since the other nodes of such a face are in at
-// least as many faces and no two boundary faces have the same nodes),
-// with a repeated entry also the faces filed second under its nodes (up to
-// all faces of a node), and the sort of what it selects.
+// Nodes are ranked by the number of faces they are in, fewest first (then by
+// number). Every pair of nodes that share a face is filed under its
+// lower-ranked node, with every face it is in; a face of three distinct nodes
+// is also marked, first in the list, in the pair of its two lowest-ranked
+// nodes. For each node x it lists, a group looks
+//   - when c(x) >= 3, at every face of every pair of x (all covered: a);
+//   - else at the pairs filed under x, fewer than sqrt(6 F) + 1 for F faces:
+//     their other nodes are in at least as many faces as x, which has at most
+//     two new pairs a face. For a pair whose other node y is listed:
+//     c(x) + c(y) >= 3 takes all its faces (b); c(x) = c(y) = 1 looks at the
+//     faces marked in the pair, whose third node must be listed too (c).
+//     These are fewer than sqrt(6 F): their third nodes are distinct, since
+//     no two boundary faces have the same nodes, and each is in the pairs
+//     filed under y.
+// A face is taken once (a bit per face), and the positions are then sorted
+// into face-list order.
+//
+// Worst case. Building sorts each node's pair entries: O(F log F). A group of
+// n entries costs O(n sqrt F) for its listed pairs, at most sqrt(6 F) for each
+// pair of two nodes it lists once and that share a face (case c; never more
+// than F in all, each face being marked once), and O(k log k) for the k faces
+// it selects; so a group of a few entries costs O(sqrt F) whatever the mesh,
+// and one group O(size^1.5). Case (c) is the costly one: a dense mesh whose
+// faces join three sets of nodes, and groups that list two of the sets, cost
+// up to F a group while selecting nothing.
+//
+// Memory: 12 bytes a face for the pair lists, 12 bytes a pair (about 1.5
+// pairs a face on a closed surface, at most 3), 12 bytes a node number, a bit
+// a face, and a sorted table of the numbers outside the node range. The face
+// nodes are read where they are: they must stay in place while the index is
+// used.
 class BoundaryFaceIndex {
  public:
   // Indexes `face_count` faces of three node numbers each. Node numbers 0 to node_count - 1
@@ -90,25 +108,44 @@ class BoundaryFaceIndex {
   // exactly the faces for which face_in_node_list returns 1.
   int32_t select(int32_t list_count, const int32_t* node_list, int32_t* selection);
 
+  // The pairs and faces the last select looked at: its cost, apart from the
+  // list itself and the sort of what it selected.
+  std::size_t work() const { return work_; }
+
  private:
   static constexpr uint32_t kNoNode = UINT32_MAX;
+  static constexpr uint32_t kCountMask = 0x7fffffffu;
+  static constexpr uint32_t kDone = 0x80000000u;    // in counts_: the node was looked at
+  static constexpr uint32_t kMarked = 0x80000000u;  // in pair_faces_: marked in this pair
 
   // The index of a node number, or kNoNode when no face has that number.
-  uint32_t id_of(int32_t node) const;
-  uint32_t count_of(uint32_t id) const { return entries_[id] & kCountMask; }
-  // Entries of the list that equal one of the face's nodes.
-  uint32_t matches(int32_t face) const;
-
-  static constexpr uint32_t kCountMask = 0x7fffffffu;
-  static constexpr uint32_t kDone = 0x80000000u;  // the node's faces were looked at
+  uint32_t id_of(int32_t node) const {
+    return node >= 0 && node < node_count_ ? static_cast<uint32_t>(node) : stray_id_of(node);
+  }
+  uint32_t stray_id_of(int32_t node) const;
+  // The distinct ids of a face, in the order of its nodes; their number.
+  int ids_of_face(int32_t face, uint32_t ids[3]) const;
+  uint32_t count_of(uint32_t id) const { return counts_[id] & kCountMask; }
+  // Selects the faces of a pair: all of them, or (with a third id to test)
+  // those marked in it whose third node is listed.
+  void take_all(uint32_t pair, int32_t* selection, int32_t& selected);
+  void take_marked(uint32_t pair, uint32_t x, uint32_t y, int32_t* selection, int32_t& selected);
+  void take(int32_t face, int32_t* selection, int32_t& selected);
 
   int32_t node_count_ = 0;
   int32_t face_count_ = 0;
-  std::size_t ids_ = 0;               // node_count_ + stray numbers; id ids_ is "none"
+  const int32_t* face_nodes_ = nullptr;
+  std::size_t ids_ = 0;               // node_count_ + stray numbers
   std::unique_ptr<int32_t[]> stray_;  // node numbers outside 0..node_count-1, sorted
   std::size_t stray_count_ = 0;
-  std::unique_ptr<uint32_t[]> roles_;     // per face: first, second, third node id (ids_ if none)
-  std::unique_ptr<uint32_t[]> start_[3];  // per role: first position of each id's faces, ids_ + 1
-  std::unique_ptr<int32_t[]> faces_[3];   // per role: face positions grouped by id
-  std::unique_ptr<uint32_t[]> entries_;   // per id: list entries of the current group, and kDone
+  std::unique_ptr<uint32_t[]> pair_start_;   // per id: its first pair, ids_ + 1
+  std::unique_ptr<uint32_t[]> upper_;        // per pair: its higher-ranked id (its own for a
+                                             // face of one node)
+  std::unique_ptr<uint32_t[]> face_start_;   // per pair: its first entry in pair_faces_, + 1
+  std::unique_ptr<uint32_t[]> pair_faces_;   // face positions, marked ones first in each pair
+  std::unique_ptr<uint32_t[]> upper_start_;  // per id: its first entry in upper_pairs_, + 1
+  std::unique_ptr<uint32_t[]> upper_pairs_;  // the pairs of each id filed under the other node
+  std::unique_ptr<uint32_t[]> counts_;       // per id: list entries of the current group, kDone
+  std::unique_ptr<uint64_t[]> taken_;        // a bit per face: selected by the current group
+  std::size_t work_ = 0;
 };
