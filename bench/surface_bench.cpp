@@ -12,6 +12,8 @@
 // shapes, each in a V2 model file of about MB megabytes, for timing the
 // program itself on them.
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -310,6 +312,8 @@ std::vector<PressureShape> shapes_of_size(double bytes) {
 struct PressureTiming {
   double total = 0, index = 0, selection = 0;
   int64_t selected = 0;
+  int32_t faces = 0;
+  long index_kib = 0, index_peak_kib = 0;  // resident after building it, and at the peak
 };
 
 PressureTiming time_pressure_faces(const PressureShape& s, std::size_t group_count) {
@@ -320,9 +324,14 @@ PressureTiming time_pressure_faces(const PressureShape& s, std::size_t group_cou
   BoundaryFaceIndex index;
   bool made = extract_surface(s.node_count, static_cast<int32_t>(s.conn.size() / 4), s.conn.data(),
                               nullptr, &faces, &face_elements, &face_nodes) == 1;
+  reset_peak();
+  const long base_kib = status_kib("VmRSS");
   const auto indexing = std::chrono::steady_clock::now();
   made = made && index.build(s.node_count, faces, face_nodes.get());
   t.index = seconds_since(indexing);
+  t.index_kib = status_kib("VmRSS") - base_kib;
+  t.index_peak_kib = status_kib("VmHWM") - base_kib;
+  t.faces = faces;
   if (!made) {
     std::fprintf(stderr, "boundary faces failed\n");
     std::exit(1);
@@ -350,6 +359,9 @@ void run_pressure_shape(const PressureShape& s) {
     best_many.index = std::min({best_many.index, one.index, many.index});
     best_many.selection = std::min(best_many.selection, many.selection);
     selected = many.selected;
+    best_many.faces = many.faces;
+    best_many.index_kib = many.index_kib;
+    best_many.index_peak_kib = many.index_peak_kib;
   }
   std::printf("%s\n", s.name.c_str());
   std::printf(
@@ -361,9 +373,15 @@ void run_pressure_shape(const PressureShape& s) {
       best_many.index, best_many.selection,
       1e6 * best_many.selection / static_cast<double>(s.groups.size()),
       static_cast<long long>(selected), selected == s.expected_selected ? "" : " (WRONG COUNT)");
+  const double per_face = 1024.0 / std::max(best_many.faces, 1);
+  std::printf("  %d boundary faces; the index %.1f bytes a face, %.1f at its peak while built\n",
+              best_many.faces, best_many.index_kib * per_face, best_many.index_peak_kib * per_face);
 }
 
 void run_pressure_groups() {
+  // Large blocks straight from the system and back, so that the resident set
+  // shows what the index holds.
+  mallopt(M_MMAP_THRESHOLD, 1 << 16);
   constexpr int32_t kTetrahedra = 1000000, kGroups = 100000;
   run_pressure_shape(separate_tetrahedra(kTetrahedra, kGroups));
   run_pressure_shape(star(kTetrahedra, kGroups, 1));

@@ -72,30 +72,35 @@ int32_t face_in_node_list(int32_t list_count, const int32_t* node_list, const in
 // nodes. For each node x it lists, a group looks
 //   - when c(x) >= 3, at every face of every pair of x (all covered: a);
 //   - else at the pairs filed under x, fewer than sqrt(6 F) + 1 for F faces:
-//     their other nodes are in at least as many faces as x, which has at most
-//     two new pairs a face. For a pair whose other node y is listed:
-//     c(x) + c(y) >= 3 takes all its faces (b); c(x) = c(y) = 1 looks at the
-//     faces marked in the pair, whose third node must be listed too (c).
-//     These are fewer than sqrt(6 F): their third nodes are distinct, since
-//     no two boundary faces have the same nodes, and each is in the pairs
-//     filed under y.
-// A face is taken once (a bit per face), and the positions are then sorted
-// into face-list order.
+//     x has at most two pairs for each face it is in, and the other node of
+//     each pair filed under it is in at least as many faces, so k such pairs
+//     need k * k / 2 of the 3 F places in faces. For a pair whose other node
+//     y is listed: c(x) + c(y) >= 3 takes all its faces (b); c(x) = c(y) = 1
+//     looks at the faces marked in the pair, whose third node must be listed
+//     too (c). These are fewer than sqrt(6 F) as well: their third nodes are
+//     distinct, no two boundary faces having the same nodes, and each shares
+//     with y a pair filed under y.
+// A face is taken once (a bit per face); the positions are then put into
+// face-list order, by a sort when they are few, else from the bits in order.
 //
-// Worst case. Building sorts each node's pair entries: O(F log F). A group of
-// n entries costs O(n sqrt F) for its listed pairs, at most sqrt(6 F) for each
-// pair of two nodes it lists once and that share a face (case c; never more
-// than F in all, each face being marked once), and O(k log k) for the k faces
-// it selects; so a group of a few entries costs O(sqrt F) whatever the mesh,
-// and one group O(size^1.5). Case (c) is the costly one: a dense mesh whose
-// faces join three sets of nodes, and groups that list two of the sets, cost
-// up to F a group while selecting nothing.
+// Worst case. Building takes O(F log F) (a sort of each node's pairs). A
+// group of n entries costs O(n sqrt F) to find the pairs of listed nodes,
+// at most sqrt(6 F) more for each pair of two nodes it lists once that share
+// a face (case c: fewer than n * min(n, sqrt(6 F)) pairs, and never more than
+// F faces in all, each face being marked in one pair), and the faces it
+// selects: O(min(k log k, k + F / 64)) for k of them. A group of a few
+// entries thus costs O(sqrt F) whatever the mesh, and any one group
+// O(size^1.5). Case (c) is the costly one, as for the listing of triangles:
+// a dense mesh whose faces join three sets of m nodes (m^3 faces) and groups
+// that list two of the sets once (2 m entries) cost m^3 a group while they
+// select nothing, so that a model of N bytes can cost about N^(5/3) in all.
 //
 // Memory: 12 bytes a face for the pair lists, 12 bytes a pair (about 1.5
 // pairs a face on a closed surface, at most 3), 12 bytes a node number, a bit
-// a face, and a sorted table of the numbers outside the node range. The face
-// nodes are read where they are: they must stay in place while the index is
-// used.
+// a face, and a sorted table of the numbers outside the node range: 33 to 42
+// bytes a face for separate tetrahedra, stars and hubs; while it is built, up
+// to 24 bytes a face more. The face nodes are read where they are: they must stay in place while
+// the index is used.
 class BoundaryFaceIndex {
  public:
   // Indexes `face_count` faces of three node numbers each. Node numbers 0 to node_count - 1

@@ -225,8 +225,8 @@ void BoundaryFaceIndex::take_all(uint32_t pair, int32_t* selection, int32_t& sel
 
 void BoundaryFaceIndex::take_marked(uint32_t pair, uint32_t x, uint32_t y, int32_t* selection,
                                     int32_t& selected) {
-  const uint32_t* entry = &pair_faces_[face_start_[pair]];
-  const uint32_t* const end = &pair_faces_[face_start_[pair + 1]];
+  const uint32_t* entry = pair_faces_.get() + face_start_[pair];
+  const uint32_t* const end = pair_faces_.get() + face_start_[pair + 1];
   const uint32_t* const counts = counts_.get();
   const uint32_t* const first = entry;
   const int32_t* const face_nodes = face_nodes_;

@@ -1,11 +1,13 @@
-// Which boundary faces a node list covers: the test of one face, and the node
+// Which boundary faces a node list covers: the test of one face, and the pair
 // index, which must choose exactly the faces that test accepts, in face-list
-// order.
+// order, at a cost that follows what it selects.
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "surface.h"
@@ -136,6 +138,76 @@ TEST(BoundaryFaceIndex, AgreesWithTheNodeListTestOnRandomFacesAndLists) {
       ASSERT_EQ(covered_by_index(index, faces.size() / 3, list),
                 covered_by_node_list_test(faces, list))
           << "round " << round << ", group " << group;
+    }
+  }
+}
+
+namespace {
+
+// The boundary of some tetrahedra, as the deck writer finds it.
+std::vector<int32_t> boundary_of(int32_t node_count, const std::vector<int32_t>& conn) {
+  int32_t count = 0;
+  std::unique_ptr<int32_t[]> elements, nodes;
+  EXPECT_EQ(extract_surface(node_count, static_cast<int32_t>(conn.size() / 4), conn.data(), nullptr,
+                            &count, &elements, &nodes),
+            1);
+  return std::vector<int32_t>(nodes.get(), nodes.get() + 3 * static_cast<std::size_t>(count));
+}
+
+}  // namespace
+
+// Meshes made to be hard for the index: hubs that thousands of faces share,
+// and lists that name a hub or a leaf once, twice or three times. Each group
+// selects what the node-list test accepts, and what it looks at follows what
+// it selects, not the size of the hubs: a hub listed twice costs what a leaf
+// listed twice does.
+TEST(BoundaryFaceIndex, HubsCostWhatTheirGroupsSelect) {
+  constexpr int32_t kTetrahedra = 3000;
+  struct Shape {
+    const char* name;
+    int32_t node_count;
+    std::vector<int32_t> conn;
+    std::vector<int32_t> leaves;  // of one tetrahedron, and of the next
+    std::vector<std::vector<int32_t>> groups;
+  };
+  std::vector<Shape> shapes;
+  {
+    // Hubs 0 and 1 share two faces of every tetrahedron (0, 1, a, b).
+    Shape s{"two hubs", 2 + 2 * kTetrahedra, {}, {2, 3, 4, 5}, {}};
+    for (int32_t e = 0; e < kTetrahedra; ++e)
+      s.conn.insert(s.conn.end(), {0, 1, 2 + 2 * e, 3 + 2 * e});
+    s.groups = {{0, 0},    {1, 1},    {0, 1},    {0, 1, 1},   {0, 0, 1}, {0, 2, 2},
+                {2, 0, 2}, {1, 3, 3}, {2, 3},    {0, 2},      {0, 1, 2}, {0, 0, 0},
+                {1, 1, 1}, {2, 2, 2}, {0, 0, 2}, {2, 3, 4, 5}};
+    shapes.push_back(s);
+  }
+  {
+    // Node 0 is in three faces of every tetrahedron (x, y, z, 0).
+    Shape s{"star", 1 + 3 * kTetrahedra, {}, {1, 2, 3, 4}, {}};
+    for (int32_t e = 0; e < kTetrahedra; ++e)
+      s.conn.insert(s.conn.end(), {1 + 3 * e, 2 + 3 * e, 3 + 3 * e, 0});
+    s.groups = {{0, 0},    {0, 1}, {0, 0, 1}, {1, 0, 0}, {1, 1, 0},    {0, 1, 2},
+                {1, 2, 3}, {1, 2}, {0, 0, 0}, {1, 1, 1}, {0, 0, 0, 1}, {4, 1, 0, 0}};
+    shapes.push_back(s);
+  }
+  std::mt19937 rng(19);
+  for (Shape& s : shapes) {
+    // And random short lists of the hubs and the leaves of two tetrahedra.
+    for (int g = 0; g < 200; ++g) {
+      std::vector<int32_t> list(1 + rng() % 6);
+      for (auto& n : list)
+        n = rng() % 3 == 0 ? static_cast<int32_t>(rng() % 2) : s.leaves[rng() % 4];
+      s.groups.push_back(list);
+    }
+    const std::vector<int32_t> faces = boundary_of(s.node_count, s.conn);
+    const std::size_t face_count = faces.size() / 3;
+    BoundaryFaceIndex index;
+    ASSERT_TRUE(index.build(s.node_count, static_cast<int32_t>(face_count), faces.data()));
+    for (const auto& list : s.groups) {
+      SCOPED_TRACE(std::string(s.name) + " " + ::testing::PrintToString(list));
+      const std::vector<int32_t> selected = covered_by_index(index, face_count, list);
+      EXPECT_EQ(selected, covered_by_node_list_test(faces, list));
+      EXPECT_LE(index.work(), 16 + 8 * list.size() * list.size() + 4 * selected.size());
     }
   }
 }
