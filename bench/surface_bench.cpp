@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -418,15 +419,16 @@ int write_pressure_models(const std::string& folder, double megabytes) {
   int n = 0;
   for (const PressureShape& s : shapes_of_size(megabytes * 1e6)) {
     const std::string name = folder + "/pressure-" + std::to_string(++n) + ".BINP";
-    const std::string bytes = model_file::build_binp(model_of(s));
-    std::ofstream out(name, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
+    std::error_code error;
+    const auto bytes = model_file::write_binp_file(model_of(s), name, 1)
+                           ? std::filesystem::file_size(name, error)
+                           : 0;
+    if (bytes == 0 || error) {
       std::fprintf(stderr, "cannot write %s\n", name.c_str());
       return 1;
     }
     std::printf("%s: %s, %zu groups, %.1f MB, %lld faces selected\n", name.c_str(), s.name.c_str(),
-                s.groups.size(), static_cast<double>(bytes.size()) / 1e6,
+                s.groups.size(), static_cast<double>(bytes) / 1e6,
                 static_cast<long long>(s.expected_selected));
   }
   return 0;
