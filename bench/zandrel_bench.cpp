@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "block_model.h"
-#include "deck_channel.h"
+#include "conversion_options.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ int main(int argc, char** argv) {
   const bool default_block = cubes == 100;
   std::printf(
       "block of %d^3 cubes, %d interleaved rounds of zandrel, cp, zandrel on one thread; %d workers by default\n",
-      cubes, runs, deck_workers());
+      cubes, runs, worker_count(ConversionOptions{}));
   explain(default_block);
   const bool ok = bench_generation(folder, v2, runs, default_block ? &v2_goals : nullptr) &&
                   bench_generation(folder, v1, runs, default_block ? &v1_goals : nullptr);

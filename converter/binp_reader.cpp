@@ -31,17 +31,35 @@
 
 namespace {
 
+constexpr uint64_t kHeaderBytes = 12;  // the signature field and the solver type
+
+// Up to `n` bytes; fewer only at the end of the file or on an error.
+uint64_t read_up_to(int fd, char* to, uint64_t n) {
+  uint64_t got = 0;
+  while (got < n) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(n - got, size_t{1} << 30));
+    const ssize_t r = ::read(fd, to + got, chunk);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<uint64_t>(r);
+  }
+  return got;
+}
+
 // The open model file, read through a buffer of its own: small items (counts,
 // control values, per-record words) are served from the buffer, large arrays
 // go straight from the file into their block.
 class ModelSource {
  public:
-  explicit ModelSource(int fd) : fd_(fd) {
+  // `fd` stands at `offset`, where the reading goes on.
+  ModelSource(int fd, uint64_t offset) : fd_(fd), offset_(offset) {
     // Only regular files reach here (open_model_file), and they tell their
     // length; should fstat fail, short reads still end the file.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0)
-      left_ = static_cast<uint64_t>(st.st_size);
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0) {
+      const uint64_t size = static_cast<uint64_t>(st.st_size);
+      left_ = size - std::min(size, offset);
+    }
   }
   ~ModelSource() { ::close(fd_); }
   ModelSource(const ModelSource&) = delete;
@@ -121,18 +139,7 @@ class ModelSource {
     return rest == n;
   }
 
-  // Up to `n` bytes; fewer only at the end of the file or on an error.
-  uint64_t read_file(char* to, uint64_t n) {
-    uint64_t got = 0;
-    while (got < n) {
-      const size_t chunk = static_cast<size_t>(std::min<uint64_t>(n - got, size_t{1} << 30));
-      const ssize_t r = ::read(fd_, to + got, chunk);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) break;
-      got += static_cast<uint64_t>(r);
-    }
-    return got;
-  }
+  uint64_t read_file(char* to, uint64_t n) { return read_up_to(fd_, to, n); }
 
   void consume(uint64_t n) {
     left_ -= std::min(n, left_);
@@ -142,8 +149,8 @@ class ModelSource {
   int fd_;
   uint64_t left_ = std::numeric_limits<uint64_t>::max();  // bytes not yet consumed
 
-  uint64_t offset_ = 0;  // file offset of the next unread byte
-  uint64_t kept_ = 0;    // bytes that announced records keep for later
+  uint64_t offset_;    // file offset of the next unread byte
+  uint64_t kept_ = 0;  // bytes that announced records keep for later
   char buffer_[32 * 1024];
   char* buffer_next_ = buffer_;
   char* buffer_end_ = buffer_;
@@ -195,10 +202,9 @@ bool read_control_block(ModelSource& src, ControlBlock& c) {
                   c.cntrlMode);
 }
 
-bool read_header(ModelSource& src, BinpModel& m) {
-  if (!src.read(m.magic) || std::memcmp(m.magic, "EXE100", 6) != 0) return false;
-  return src.read(m.solver_type, m.nNodes, m.nSolid, m.nRubb, m.nShell, m.nGapV1, m.nGapV2,
-                  m.nTruss);
+// The seven counts after the signature field and the solver type.
+bool read_counts(ModelSource& src, BinpModel& m) {
+  return src.read(m.nNodes, m.nSolid, m.nRubb, m.nShell, m.nGapV1, m.nGapV2, m.nTruss);
 }
 
 // The element arrays, the control block and nTrussTables. All element blocks
@@ -401,6 +407,18 @@ ModelFileOpen open_model_file(const char* name, int& fd) {
   return ModelFileOpen::opened;
 }
 
+ModelHeader read_model_header(int fd, char (&magic)[8], int32_t& solver_type) {
+  if (read_up_to(fd, magic, sizeof magic) != sizeof magic || std::memcmp(magic, "EXE100", 6) != 0)
+    return ModelHeader::not_binp;
+  unsigned char word[4];
+  if (read_up_to(fd, reinterpret_cast<char*>(word), sizeof word) != sizeof word)
+    return ModelHeader::no_solver_type;
+  const uint32_t bits = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
+                        uint32_t(word[3]) << 24;  // little-endian on every host
+  solver_type = static_cast<int32_t>(bits);
+  return ModelHeader::ok;
+}
+
 int32_t read_binp(const char* name, BinpModel& model, std::optional<FileIdentity>* read_from) {
   int fd;
   switch (open_model_file(name, fd)) {
@@ -408,8 +426,12 @@ int32_t read_binp(const char* name, BinpModel& model, std::optional<FileIdentity
     case ModelFileOpen::cannot_open: return 0;
     case ModelFileOpen::not_a_file: return -1;
   }
-  ModelSource src(fd);
-  if (!read_header(src, model)) return -1;
+  if (read_model_header(fd, model.magic, model.solver_type) != ModelHeader::ok) {
+    ::close(fd);
+    return -1;
+  }
+  ModelSource src(fd, kHeaderBytes);
+  if (!read_counts(src, model)) return -1;
   if (!read_body(src, model)) {
     release_model(&model);
     return -1;

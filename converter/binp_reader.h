@@ -17,6 +17,20 @@ enum class ModelFileOpen { opened, cannot_open, not_a_file };
 // the caller.
 ModelFileOpen open_model_file(const char* name, int& fd);
 
+// What the first twelve bytes of a model file say: the signature field (8
+// bytes, of which the first six must read "EXE100"; the last two may hold
+// anything) and the solver type (int32 at offset 8).
+enum class ModelHeader {
+  ok,
+  not_binp,        // fewer than 8 bytes, or another signature
+  no_solver_type,  // the signature field, then fewer than 4 bytes
+};
+
+// Reads the header from `fd`, open at the start of a model file, and leaves
+// the descriptor after it (after the bytes read when it is short). On ok the
+// signature field is in `magic` and the solver type in `solver_type`.
+ModelHeader read_model_header(int fd, char (&magic)[8], int32_t& solver_type);
+
 // Reads the whole model file `name` into `model`, which init_model cleared.
 //   1  the model was read; the record is filled.
 //   0  the file cannot be opened (a folder included); the record is untouched.

@@ -15,8 +15,8 @@
 #include <new>
 #include <span>
 #include <string>
-#include <thread>
 
+#include "deck_channel_testing.h"
 #include "worker_thread.h"
 
 namespace {
@@ -25,24 +25,21 @@ constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
 struct DeckChannel {
   int fd = -1;
-  FileIdentity file{};  // the file fd is on
-  std::unique_ptr<char[]> buffer;
+  FileIdentity file{};             // the file fd is on
+  ConversionOptions options;       // what the deck was opened with
+  std::unique_ptr<char[]> buffer;  // kept from one deck to the next
   std::size_t used = 0;
   bool incomplete = false;   // a record or a write failed since the open
   bool file_failed = false;  // a write to the file failed: nothing more goes to it
   bool cuttable = false;     // a regular file, which a failed write cuts back
   int64_t whole_end = 0;     // the file's size up to the end of its last whole record
   int64_t records = 0;       // record writes asked for since the open
-  int64_t fail_at = 0;       // the seam: this record write fails (0: none)
-  int64_t room = -1;         // the seam: bytes the file still takes (-1: no limit)
+  int64_t fail_at = 0;       // the tests' seam: this record write fails (0: none)
+  int64_t room = -1;         // the tests' seam: bytes the file still takes (-1: no limit)
 };
 
 DeckChannel channel;
-int64_t pending_fail_at = 0;  // the seams, armed for the next open
-int64_t pending_room = -1;
-
-int32_t requested_workers = 0;  // 0: the default
-int64_t requested_chunk = 0;    // records per chunk, 0: by kChunkBytes
+DeckFileFaults pending_faults;  // the tests' seam, armed for the next open
 
 // A chunk of a large card is about this large: a few locks and wake-ups per
 // 256 KiB of records, and the buffers of the chunks in flight stay at a few
@@ -52,7 +49,7 @@ constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 // buffered records instead of being copied into the buffer first.
 constexpr std::size_t kDirectWrite = std::size_t{64} << 10;
 
-// Every byte of the deck goes to the file here. With the seam's room set
+// Every byte of the deck goes to the file here. With the tests' room set
 // the file takes that many bytes more, as a nearly full disk would: the write
 // that reaches past them is short, the next one fails with ENOSPC.
 ssize_t write_to_file(const char* p, std::size_t n) {
@@ -117,25 +114,35 @@ bool shut() {
   return ok;
 }
 
-// The name is the first `length` characters of `name` without trailing blanks.
-std::string deck_name(const char* name, int32_t length) {
-  if (name == nullptr || length <= 0) return {};
-  std::string s(name, static_cast<std::size_t>(length));
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
+// The file name: the first `length` characters of `name` without trailing
+// blanks, as a C string. Null when that is empty or holds a NUL, or when no
+// memory can be had for it.
+std::unique_ptr<char[]> deck_path(const char* name, int32_t length) {
+  if (name == nullptr || length <= 0) return nullptr;
+  std::string_view s(name, static_cast<std::size_t>(length));
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (s.empty() || s.find('\0') != std::string_view::npos) return nullptr;
+  std::unique_ptr<char[]> path(new (std::nothrow) char[s.size() + 1]);
+  if (path) {
+    std::memcpy(path.get(), s.data(), s.size());
+    path[s.size()] = '\0';
+  }
+  return path;
 }
 
 // Opens the file that the deck's name reaches, without cutting it and
 // without waiting for a FIFO's reader, unless it is one of `others`. The
-// descriptor stays non-blocking until blocking_writes.
-bool open_channel(const char* name, int32_t length, int flags,
-                  std::span<const FileIdentity> others) {
+// descriptor stays non-blocking until blocking_writes. Nothing is opened, or
+// created, when the buffer or the name cannot be had.
+bool open_channel(const char* name, int32_t length, int flags, std::span<const FileIdentity> others,
+                  const ConversionOptions& options) {
   if (channel.fd >= 0) shut();  // one deck at a time: the old one is closed
-  const std::string path = deck_name(name, length);
-  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  if (!channel.buffer) channel.buffer.reset(new (std::nothrow) char[kBufferSize]);
+  const std::unique_ptr<char[]> path = deck_path(name, length);
+  if (!channel.buffer || !path) return false;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    fd = ::open(path.get(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
   struct stat st;
@@ -144,19 +151,18 @@ bool open_channel(const char* name, int32_t length, int flags,
     ::close(fd);
     return false;
   }
-  if (!channel.buffer) channel.buffer = std::make_unique<char[]>(kBufferSize);
   channel.fd = fd;
   channel.file = FileIdentity{st.st_dev, st.st_ino};
+  channel.options = options;
   channel.used = 0;
   channel.incomplete = false;
   channel.file_failed = false;
   channel.cuttable = S_ISREG(st.st_mode);
   channel.whole_end = 0;
   channel.records = 0;
-  channel.fail_at = pending_fail_at;
-  pending_fail_at = 0;
-  channel.room = pending_room;
-  pending_room = -1;
+  channel.fail_at = pending_faults.failing_record;
+  channel.room = pending_faults.room;
+  pending_faults = {};
   return true;
 }
 
@@ -185,7 +191,7 @@ char* reserve(std::size_t n, bool& ok) {
   return p;
 }
 
-// Counts one record write; false when the channel is closed, when the seam
+// Counts one record write; false when the channel is closed, when the tests' seam
 // makes it fail, or when an earlier record of this deck failed (a deck never
 // goes on after a hole).
 bool record_allowed() {
@@ -211,7 +217,7 @@ bool put_block(const char* p, std::size_t n) {
 
 // Records of one chunk for records of at most `slot` bytes with their CR LF.
 int64_t chunk_records(std::size_t slot) {
-  if (requested_chunk > 0) return requested_chunk;
+  if (channel.options.chunk_records > 0) return channel.options.chunk_records;
   return std::max<int64_t>(1, static_cast<int64_t>(kChunkBytes / slot));
 }
 
@@ -343,25 +349,22 @@ bool write_parallel(const RecordRange& records, int64_t count, int32_t workers, 
   return ok;
 }
 
-int32_t default_workers() {
-  // Asked once: the count is read from the system on every call.
-  static const int32_t workers = [] {
-    const unsigned cores = std::thread::hardware_concurrency();  // 0: unknown
-    return cores <= 1 ? 1 : static_cast<int32_t>(std::min(4u, cores - 1));
-  }();
-  return workers;
-}
-
 }  // namespace
 
 void open_deck(const char* name, const int32_t& length, int32_t& failure_flag) {
-  open_deck_apart_from(name, length, {}, failure_flag);
+  open_deck(name, length, ConversionOptions{}, failure_flag);
+}
+
+void open_deck(const char* name, const int32_t& length, const ConversionOptions& options,
+               int32_t& failure_flag) {
+  open_deck_apart_from(name, length, {}, options, failure_flag);
 }
 
 void open_deck_apart_from(const char* name, const int32_t& length,
-                          std::span<const FileIdentity> others, int32_t& failure_flag) {
+                          std::span<const FileIdentity> others, const ConversionOptions& options,
+                          int32_t& failure_flag) {
   failure_flag = 1;
-  if (!open_channel(name, length, O_WRONLY | O_CREAT, others)) return;
+  if (!open_channel(name, length, O_WRONLY | O_CREAT, others, options)) return;
   // An existing deck is cut now, after the check: nothing of its old content
   // stays behind the new records. A FIFO or a device has nothing to cut.
   if (channel.cuttable && ::ftruncate(channel.fd, 0) != 0) return drop_channel();
@@ -371,7 +374,7 @@ void open_deck_apart_from(const char* name, const int32_t& length,
 
 void open_deck_append(const char* name, const int32_t& length, int32_t& failure_flag) {
   failure_flag = 0;
-  if (!open_channel(name, length, O_RDWR | O_APPEND, {})) {
+  if (!open_channel(name, length, O_RDWR | O_APPEND, {}, ConversionOptions{})) {
     failure_flag = 1;
     return;
   }
@@ -465,21 +468,14 @@ void deck_fail(int32_t& failure_flag) {
   if (channel.fd >= 0) shut();
 }
 
-void deck_fail_record_at(int64_t k) {
-  const int64_t at = k > 0 ? k : 0;
+void deck_arm_faults(const DeckFileFaults& faults) {
+  const DeckFileFaults armed{faults.failing_record > 0 ? faults.failing_record : 0,
+                             faults.room >= 0 ? faults.room : -1};
   if (channel.fd >= 0) {
-    channel.fail_at = at > 0 ? channel.records + at : 0;
+    channel.fail_at = armed.failing_record > 0 ? channel.records + armed.failing_record : 0;
+    channel.room = armed.room;
   } else {
-    pending_fail_at = at;
-  }
-}
-
-void deck_fail_bytes_after(int64_t bytes) {
-  const int64_t room = bytes >= 0 ? bytes : -1;
-  if (channel.fd >= 0) {
-    channel.room = room;
-  } else {
-    pending_room = room;
+    pending_faults = armed;
   }
 }
 
@@ -487,13 +483,13 @@ bool deck_write_range(const RecordRange& records) {
   const int64_t count = records.count();
   if (count <= 0) return true;
   if (channel.fd < 0 || channel.incomplete) return false;
-  // The seam: the records before the failing one are written, then that
+  // The tests' seam: the records before the failing one are written, then that
   // record's write fails as deck_write_record's would.
   int64_t writable = count;
   if (channel.fail_at > channel.records)
     writable = std::min(writable, channel.fail_at - channel.records - 1);
   if (writable > 0) {
-    const int32_t workers = deck_workers();
+    const int32_t workers = worker_count(channel.options);
     bool started = false;
     const bool parallel = workers > 1 && writable > chunk_records(records.longest() + 2);
     bool ok = parallel && write_parallel(records, writable, workers, started);
@@ -503,9 +499,3 @@ bool deck_write_range(const RecordRange& records) {
   }
   return writable == count || record_allowed();
 }
-
-void deck_set_workers(int32_t workers) { requested_workers = workers > 0 ? workers : 0; }
-
-int32_t deck_workers() { return requested_workers > 0 ? requested_workers : default_workers(); }
-
-void deck_set_chunk_records(int64_t records) { requested_chunk = records > 0 ? records : 0; }

@@ -13,31 +13,39 @@
 #include <string_view>
 
 #include "card_layout.h"
+#include "conversion_options.h"
 #include "file_identity.h"
 
 // Opens the channel on the first `length` characters of `name` (trailing
 // blanks are not part of the name; a negative length counts as 0). A missing
 // file is created, an existing one cut to the records written. failure_flag:
 // 0 open, 1 failed (the channel stays closed). An empty name fails, and so
-// does a FIFO without a reader (the open never waits for one).
+// does a FIFO without a reader (the open never waits for one), and so does a
+// deck for whose buffer no memory can be had. The deck is written with the
+// default options.
 void open_deck(const char* name, const int32_t& length, int32_t& failure_flag);
 
-// open_deck, except that a name that reaches one of `others` (by any
-// spelling, link or symlink) is a deck that cannot be opened. The file is
-// opened first and its descriptor compared, so the file checked is the file
-// written; nothing of it is cut before the check.
-void open_deck_apart_from(const char* name, const int32_t& length,
-                          std::span<const FileIdentity> others, int32_t& failure_flag);
+// The same with `options`, which the deck keeps until it is closed: its large
+// cards are formatted by their worker count in chunks of their size.
+void open_deck(const char* name, const int32_t& length, const ConversionOptions& options,
+               int32_t& failure_flag);
 
-// Opens an existing deck so that the next record follows its last line.
+// open_deck with options, except that a name that reaches one of `others`
+// (by any spelling, link or symlink) is a deck that cannot be opened. The file
+// is opened first and its descriptor compared, so the file checked is the
+// file written; nothing of it is cut before the check.
+void open_deck_apart_from(const char* name, const int32_t& length,
+                          std::span<const FileIdentity> others, const ConversionOptions& options,
+                          int32_t& failure_flag);
+
+// Opens an existing deck so that the next record follows its last line, with
+// the default options.
 void open_deck_append(const char* name, const int32_t& length, int32_t& failure_flag);
 
 // Flushes and closes the channel; closing a closed channel does nothing.
 // failure_flag is 0, or 1 when the buffered records could not all be written
 // or the file could not be closed: such a deck is incomplete.
 void close_deck(int32_t& failure_flag);
-
-bool deck_is_open();
 
 // The file the open deck is on; none while the channel is closed.
 std::optional<FileIdentity> deck_file_identity();
@@ -99,9 +107,10 @@ class RecordRange {
 
 // Writes the card's records in order, as many record writes as it has
 // records: each is counted, and checked, as deck_write_record's are, and
-// the seam fails exactly its record. A large card is cut into chunks of
-// records that worker threads format while the channel writes the finished
-// ones in order; every write is checked, and the first failure ends the card.
+// the tests' seam fails exactly its record. A large card is cut into chunks
+// of records that the deck's worker threads (its options) format while the
+// channel writes the finished ones in order; every write is checked, and the
+// first failure ends the card.
 // Returns false when a record failed (as deck_write_record does).
 bool deck_write_range(const RecordRange& records);
 
@@ -137,16 +146,6 @@ bool deck_write_each(int64_t count, std::size_t longest, const One& one) {
       [&one](int64_t i, None&, char* dst) { return one(i, dst); });
 }
 
-// Worker threads that format a large card: 0 (the default) takes
-// min(4, cores - 1), one thread on a machine with one core; 1 formats on the
-// calling thread alone. The decks are the same byte for byte either way.
-void deck_set_workers(int32_t workers);
-int32_t deck_workers();
-
-// Records per chunk of a large card; 0 (the default) sizes chunks to about
-// 256 KiB. Tests make chunks tiny so that a card crosses many of them.
-void deck_set_chunk_records(int64_t records);
-
 // The card writers' end after a failed record: flag 1 and the channel closed
 // (what was written before stays in the file).
 void deck_fail(int32_t& failure_flag);
@@ -167,17 +166,3 @@ void deck_write_card_each(int32_t& failure_flag, int64_t count, std::size_t long
   failure_flag = 0;
   if (!deck_write_each(count, longest, format...)) deck_fail(failure_flag);
 }
-
-// Test seam: a record write fails as a full disk would. While the channel is
-// closed, the k-th record write (1-based) after the next open fails; while it
-// is open, the k-th record write from now on. It holds for one deck: the
-// following open starts without it. 0 turns it off. The failing record is not
-// written; the records before it reach the file.
-void deck_fail_record_at(int64_t k);
-
-// Test seam: the deck's file takes only `bytes` more bytes, as a nearly full
-// disk would: the write that reaches past them is short, the next fails with
-// ENOSPC. Armed and held as deck_fail_record_at is (from the next open while
-// the channel is closed, from now on while it is open, for one deck); a
-// negative value turns it off.
-void deck_fail_bytes_after(int64_t bytes);

@@ -1,9 +1,29 @@
 #include "deck_steps.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "binp_reader.h"
 #include "cards.h"
 #include "deck_channel.h"
 #include "log.h"
+
+namespace {
+
+// The decimal text of a count for a message, held in place.
+class Decimal {
+ public:
+  explicit Decimal(int32_t value)
+      : size_(static_cast<std::size_t>(std::to_chars(text_, text_ + sizeof text_, value).ptr -
+                                       text_)) {}
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[11];  // "-2147483648"
+  std::size_t size_;
+};
+
+}  // namespace
 
 bool CardGroup::failed_at_check_point() {
   // What the buffer holds was written since the last check point: this group's.
@@ -39,34 +59,33 @@ bool read_model_for_deck(BinpModel& model, std::optional<FileIdentity>& model_fi
   if (read && model_file) log_keep_off(model_file);
   if (!read || !acceptable(model)) {
     if (read) release_model(&model);
-    log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n",
-                                       {model_name}));
+    log_message(log_name, "\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n", {model_name});
     return false;
   }
-  log_message(log_name, fill_message("   nNodes = %d\n", {std::to_string(model.nNodes)}));
-  log_message(log_name, fill_message("   nSolid(nRubb) = %d(%d)\n",
-                                     {std::to_string(model.nSolid), std::to_string(model.nRubb)}));
-  log_message(log_name, fill_message("   nShell = %d\n", {std::to_string(model.nShell)}));
+  log_message(log_name, "   nNodes = %d\n", {Decimal(model.nNodes)});
+  log_message(log_name, "   nSolid(nRubb) = %d(%d)\n",
+              {Decimal(model.nSolid), Decimal(model.nRubb)});
+  log_message(log_name, "   nShell = %d\n", {Decimal(model.nShell)});
   return true;
 }
 
 bool open_deck_for(BinpModel& model, const std::optional<FileIdentity>& model_file,
-                   const std::string& deck_name, const std::string& log_name) {
+                   const std::string& deck_name, const std::string& log_name,
+                   const ConversionOptions& options) {
   FileIdentity others[2]{};
   std::size_t n = 0;
   if (model_file) others[n++] = *model_file;
   if (const auto log = log_file_identity(log_name)) others[n++] = *log;
   int32_t failure_flag = 1;
   const int32_t length = static_cast<int32_t>(deck_name.size());
-  open_deck_apart_from(deck_name.c_str(), length, std::span(others, n), failure_flag);
+  open_deck_apart_from(deck_name.c_str(), length, std::span(others, n), options, failure_flag);
   if (failure_flag == 0) {
     // A log that reaches the deck's file later (a log that could not be made
     // before) drops its messages rather than write into the deck.
-    if (const auto deck = deck_file_identity()) log_keep_off_also(*deck);
+    if (const auto deck = deck_file_identity()) log_keep_off_deck(*deck);
     return true;
   }
-  log_message(log_name,
-              fill_message("\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name}));
+  log_message(log_name, "\n### ERROR!! ###\nOT-NAME(%s) is Open-Error !\n", {deck_name});
   release_model(&model);
   return false;
 }
@@ -76,6 +95,13 @@ int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* 
   close_deck(failure_flag);
   log_message(log_name, message);
   release_model(&model);
+  return -1;
+}
+
+int32_t fail_for_memory(const std::string& log_name) {
+  int32_t failure_flag = 0;
+  close_deck(failure_flag);
+  log_message(log_name, "\nmemory allocation failure!!\n");
   return -1;
 }
 

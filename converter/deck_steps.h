@@ -4,10 +4,12 @@
 // groups both generations write alike.
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "conversion_options.h"
 #include "file_identity.h"
 #include "model.h"
 
@@ -65,18 +67,36 @@ bool read_model_for_deck(BinpModel& model, std::optional<FileIdentity>& model_fi
                          const std::string& model_name, const std::string& log_name,
                          bool (*acceptable)(const BinpModel&));
 
-// Opens the deck; false when it cannot be opened, with the message logged and
-// the model released. A deck that is the model file or the log file (by any
-// name, link or symlink) cannot be opened either: the deck would destroy the
-// one or mix with the other. Once the deck is open the log keeps off it too.
+// Opens the deck with the run's options; false when it cannot be opened, with
+// the message logged and the model released. A deck that is the model file or
+// the log file (by any name, link or symlink) cannot be opened either: the
+// deck would destroy the one or mix with the other. Once the deck is open the
+// log keeps off it too.
 bool open_deck_for(BinpModel& model, const std::optional<FileIdentity>& model_file,
-                   const std::string& deck_name, const std::string& log_name);
+                   const std::string& deck_name, const std::string& log_name,
+                   const ConversionOptions& options);
 
 inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
 
 // The deck writers' end on a failure after the deck was opened: the deck
 // closed, `message` logged, the model released. Returns -1.
 int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* message);
+
+// Runs a deck writer's steps, write() -> its result. A step that finds no
+// memory for what it allocates on the way (a card's layout, a copy of its
+// values) ends the run as a writer's arrays that cannot be created do: the
+// deck closed, "\nmemory allocation failure!!\n" logged, -1; the model and
+// all else the steps held go with them. The work on worker threads allocates
+// nothing, so all of it is on this thread.
+int32_t fail_for_memory(const std::string& log_name);
+template <class Write>
+int32_t write_or_fail_for_memory(const std::string& log_name, Write write) {
+  try {
+    return write();
+  } catch (const std::bad_alloc&) {
+    return fail_for_memory(log_name);
+  }
+}
 
 // Writes the END card and closes the deck; false when the card or the last
 // flush failed, so the deck is incomplete.

@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <new>
 #include <string>
 
 #include "binp_reader.h"
@@ -22,65 +22,63 @@ constexpr char kUsage[] = "### ERROR!! ###\n"
                           "        zandrel [IN-FILENAME] [OUT-FILENAME] (option LOG filename)\n"
                           "    or  zandrel\n";
 
-// What the entry's check of the first twelve bytes found.
-enum class Check { ok, missing, not_binp, no_solver_type };
-
-// Up to `n` bytes; fewer only at the end of the file or on an error.
-std::size_t read_up_to(int fd, unsigned char* to, std::size_t n) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, to + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return got;
-}
-
 struct Descriptor {
   int fd;
   ~Descriptor() { ::close(fd); }
 };
 
-Check read_solver_type(const std::string& model_name, int32_t& solver_type) {
+// The entry's check of the model file's first twelve bytes: null when it is
+// a model file, with its solver type in `solver_type`; otherwise the message
+// that says why not, a template for the model file's name.
+const char* check_model_file(const std::string& model_name, int32_t& solver_type) {
+  static constexpr char kNotBinp[] = "\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n";
   int fd;
   switch (open_model_file(model_name.c_str(), fd)) {
     case ModelFileOpen::opened: break;
-    case ModelFileOpen::cannot_open: return Check::missing;
-    case ModelFileOpen::not_a_file: return Check::not_binp;
+    case ModelFileOpen::cannot_open: return "\n### ERROR!! ###\nIN-NAME(%s) is not exist !\n";
+    case ModelFileOpen::not_a_file: return kNotBinp;
   }
   const Descriptor model{fd};
-  unsigned char magic[8];
-  if (read_up_to(fd, magic, 8) != 8 || std::memcmp(magic, "EXE100", 6) != 0) return Check::not_binp;
-  unsigned char word[4];
-  if (read_up_to(fd, word, 4) != 4) return Check::no_solver_type;
-  const uint32_t bits = uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
-                        uint32_t(word[3]) << 24;  // little-endian on every host
-  solver_type = static_cast<int32_t>(bits);
-  return Check::ok;
+  char magic[8];
+  switch (read_model_header(fd, magic, solver_type)) {
+    case ModelHeader::ok: return nullptr;
+    case ModelHeader::not_binp: return kNotBinp;
+    case ModelHeader::no_solver_type:
+      return "\n### ERROR!! ###\nIN-NAME(%s) is Read-Error(solver_type) !\n";
+  }
+  return kNotBinp;
+}
+
+struct Names {
+  std::string model, deck, log;  // log: empty when the command line names none
+};
+
+// The names from the command line; false for a wrong argument count.
+bool take_names(int argc, const char* const* argv, Names& names) {
+  switch (argc - 1) {
+    case 0: names = {"EXEC.BINP", "EXEC.INP", "zandrel.log"}; return true;
+    case 2:
+    case 3: names = {argv[1], argv[2], argc == 4 ? argv[3] : ""}; return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
-int zandrel_main(int argc, const char* const* argv) {
-  std::string model_name, deck_name, log_name;
-  switch (argc - 1) {
-    case 0:
-      model_name = "EXEC.BINP";
-      deck_name = "EXEC.INP";
-      log_name = "zandrel.log";
-      break;
-    case 2:
-    case 3:
-      model_name = argv[1];
-      deck_name = argv[2];
-      if (argc == 4) log_name = argv[3];
-      break;
-    default:
+int zandrel_main(int argc, const char* const* argv, const ConversionOptions& options) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Names names;
+  try {
+    if (!take_names(argc, argv, names)) {
       std::fputs(kUsage, stderr);
       std::fflush(stderr);
       return kFailure;
+    }
+  } catch (const std::bad_alloc&) {
+    return kFailure;  // names longer than the memory left: not even a log to say so
   }
+  const std::string& model_name = names.model;
+  const std::string& log_name = names.log;
 
   // A log that is the model file itself (by another name, a link or a
   // symlink) would overwrite the model with its first message: such a log is
@@ -89,23 +87,10 @@ int zandrel_main(int argc, const char* const* argv) {
   log_message(log_name, "\n--- DATA CHECK START ---\n", true);
 
   int32_t solver_type = 0;
-  switch (read_solver_type(model_name, solver_type)) {
-    case Check::ok: break;
-    case Check::missing:
-      log_message(log_name,
-                  fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not exist !\n", {model_name}));
-      return kFailure;
-    case Check::not_binp:
-      log_message(log_name, fill_message("\n### ERROR!! ###\nIN-NAME(%s) is not [.BINP] format !\n",
-                                         {model_name}));
-      return kFailure;
-    case Check::no_solver_type:
-      log_message(log_name,
-                  fill_message("\n### ERROR!! ###\nIN-NAME(%s) is Read-Error(solver_type) !\n",
-                               {model_name}));
-      return kFailure;
+  if (const char* refusal = check_model_file(model_name, solver_type)) {
+    log_message(log_name, refusal, {model_name});
+    return kFailure;
   }
-
   if (solver_type == 0) {
     log_message(log_name, "\n SOLVER-TYPE = V1\n");
   } else if (solver_type == 1) {
@@ -117,11 +102,11 @@ int zandrel_main(int argc, const char* const* argv) {
   log_message(log_name, "\n--- DATA CHECK COMPLETE ---\n\n");
 
   if (solver_type == 0) {
-    if (write_solv1(model_name, deck_name, log_name) != 1) {
+    if (write_solv1(model_name, names.deck, log_name, options) != 1) {
       log_message(log_name, "\n### ERROR!! ###\n FUNC [write_solv1] failed\n");
       return kFailure;
     }
-  } else if (write_solv2(model_name, deck_name, log_name) != 1) {
+  } else if (write_solv2(model_name, names.deck, log_name, options) != 1) {
     log_message(log_name, "\n### ERROR!! ###\n FUNC [write_solv2] failed\n");
     return kFailure;
   }

@@ -3,18 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
 // The files the log must never write into: the model, and the deck once open.
-std::vector<FileIdentity> kept_off;
+std::optional<FileIdentity> kept_off_model, kept_off_deck;
 
 bool is_kept_off(const std::optional<FileIdentity>& file) {
-  return file && std::find(kept_off.begin(), kept_off.end(), *file) != kept_off.end();
+  return file && (file == kept_off_model || file == kept_off_deck);
 }
 
 // A log name of fewer than two characters sends messages to the standard
@@ -32,6 +30,52 @@ bool write_all(int fd, const char* p, std::size_t n) {
   return true;
 }
 
+// Hands the text of a message to put(piece), piece by piece: the template
+// with each %s or %d field, left to right, replaced by the next of `fields`.
+template <class Put>
+void fill_fields(std::string_view tmpl, std::initializer_list<std::string_view> fields, Put put) {
+  auto field = fields.begin();
+  std::size_t from = 0;
+  for (std::size_t i = 0; i + 1 < tmpl.size() && field != fields.end(); ++i) {
+    if (tmpl[i] == '%' && (tmpl[i + 1] == 's' || tmpl[i + 1] == 'd')) {
+      put(tmpl.substr(from, i - from));
+      put(*field++);
+      from = i + 2;
+      ++i;
+    }
+  }
+  put(tmpl.substr(from));
+}
+
+// A message on its way into the log file, every newline as CR LF, through a
+// buffer of its own: one write for a message of up to 4 KiB, and no memory
+// needed for a longer one. After a failed write the rest is dropped.
+class LogFileText {
+ public:
+  explicit LogFileText(int fd) : fd_(fd) {}
+  void put(std::string_view text) {
+    for (const char c : text) {
+      if (c == '\n') put_byte('\r');
+      put_byte(c);
+    }
+  }
+  void flush() {
+    if (ok_) ok_ = write_all(fd_, buffer_, used_);
+    used_ = 0;
+  }
+
+ private:
+  void put_byte(char c) {
+    if (used_ == sizeof buffer_) flush();
+    buffer_[used_++] = c;
+  }
+
+  int fd_;
+  bool ok_ = true;
+  std::size_t used_ = 0;
+  char buffer_[4096];
+};
+
 }  // namespace
 
 std::optional<FileIdentity> log_file_identity(const std::string& log_name) {
@@ -40,15 +84,21 @@ std::optional<FileIdentity> log_file_identity(const std::string& log_name) {
 }
 
 void log_keep_off(const std::optional<FileIdentity>& file) {
-  kept_off.clear();
-  if (file) kept_off.push_back(*file);
+  kept_off_model = file;
+  kept_off_deck.reset();
 }
 
-void log_keep_off_also(const FileIdentity& file) { kept_off.push_back(file); }
+void log_keep_off_deck(const FileIdentity& file) { kept_off_deck = file; }
 
 void log_message(const std::string& log_name, std::string_view message, bool start) {
+  log_message(log_name, message, {}, start);
+}
+
+void log_message(const std::string& log_name, std::string_view tmpl,
+                 std::initializer_list<std::string_view> fields, bool start) {
   if (to_standard_error(log_name)) {
-    std::fwrite(message.data(), 1, message.size(), stderr);
+    fill_fields(tmpl, fields,
+                [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stderr); });
     std::fputc('\n', stderr);
     std::fflush(stderr);
     return;
@@ -73,29 +123,15 @@ void log_message(const std::string& log_name, std::string_view message, bool sta
   if (start && ::ftruncate(fd, 0) != 0) {
     // A file that cannot be cut (a terminal, /dev/null) is written as it is.
   }
-  std::string text;
-  text.reserve(message.size() + 16);
-  for (char c : message) {
-    if (c == '\n') text += '\r';
-    text += c;
-  }
-  text += "\r\n";
-  write_all(fd, text.data(), text.size());  // a message that cannot be written is dropped
+  LogFileText text(fd);
+  fill_fields(tmpl, fields, [&text](std::string_view piece) { text.put(piece); });
+  text.put("\n");
+  text.flush();  // a message that cannot be written is dropped
   ::close(fd);
 }
 
 std::string fill_message(std::string_view tmpl, std::initializer_list<std::string_view> fields) {
   std::string out;
-  out.reserve(tmpl.size() + 64);
-  auto field = fields.begin();
-  for (std::size_t i = 0; i < tmpl.size(); ++i) {
-    if (tmpl[i] == '%' && i + 1 < tmpl.size() && (tmpl[i + 1] == 's' || tmpl[i + 1] == 'd') &&
-        field != fields.end()) {
-      out += *field++;
-      ++i;
-    } else {
-      out += tmpl[i];
-    }
-  }
+  fill_fields(tmpl, fields, [&out](std::string_view piece) { out += piece; });
   return out;
 }

@@ -123,15 +123,13 @@ void write_load_cards(CardGroup& group, const BinpModel& m) {
   });
 }
 
-}  // namespace
-
-int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
-                    const std::string& log_name) {
+int32_t write_v1_deck(const std::string& model_name, const std::string& deck_name,
+                      const std::string& log_name, const ConversionOptions& options) {
   BinpModel model;
   std::optional<FileIdentity> model_file;
   if (!read_model_for_deck(model, model_file, model_name, log_name, acceptable_for_v1)) return -1;
   release_unprinted(model);
-  if (!open_deck_for(model, model_file, deck_name, log_name)) return -1;
+  if (!open_deck_for(model, model_file, deck_name, log_name, options)) return -1;
 
   auto rubber_flag = zero_rubber_flags(model.nSolid);
   if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
@@ -155,4 +153,12 @@ int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
   return 1;
+}
+
+}  // namespace
+
+int32_t write_solv1(const std::string& model_name, const std::string& deck_name,
+                    const std::string& log_name, const ConversionOptions& options) {
+  return write_or_fail_for_memory(
+      log_name, [&] { return write_v1_deck(model_name, deck_name, log_name, options); });
 }

@@ -15,7 +15,7 @@
 #include <new>
 
 #include "cards.h"
-#include "deck_channel.h"
+#include "conversion_options.h"
 #include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
@@ -192,12 +192,12 @@ class BoundarySearch {
   BoundarySearch& operator=(const BoundarySearch&) = delete;
   ~BoundarySearch() { wait(); }
 
-  void start(const BinpModel& m) {
+  // With one worker (one core, or asked for) finish() searches in place.
+  void start(const BinpModel& m, int32_t workers) {
     node_count_ = m.nNodes;
     element_count_ = m.nSolid;
     conn_ = m.solidConn.get();
-    // On one thread (one core, or asked for) finish() searches in place.
-    if (deck_workers() > 1) worker_.start(job_);
+    if (workers > 1) worker_.start(job_);
   }
 
   void wait() { worker_.join(); }
@@ -317,14 +317,12 @@ void write_link_and_velocity_cards(CardGroup& group, const BinpModel& m) {
   }
 }
 
-}  // namespace
-
-int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
-                    const std::string& log_name) {
+int32_t write_v2_deck(const std::string& model_name, const std::string& deck_name,
+                      const std::string& log_name, const ConversionOptions& options) {
   BinpModel model;
   std::optional<FileIdentity> model_file;
   if (!read_model_for_deck(model, model_file, model_name, log_name, acceptable_for_v2)) return -1;
-  if (!open_deck_for(model, model_file, deck_name, log_name)) return -1;
+  if (!open_deck_for(model, model_file, deck_name, log_name, options)) return -1;
 
   ElementTags tags;
   if (!tags.create(model)) {
@@ -336,7 +334,7 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   log_message(log_name, "\n--- SET SOLID FLAG COMPLETE ---\n");
 
   BoundarySearch search;
-  search.start(model);
+  search.start(model, worker_count(options));
   CardGroup check1;
   write_mesh_cards(check1, model, tags);
   release_mesh(model, tags);
@@ -383,4 +381,12 @@ int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
   return 1;
+}
+
+}  // namespace
+
+int32_t write_solv2(const std::string& model_name, const std::string& deck_name,
+                    const std::string& log_name, const ConversionOptions& options) {
+  return write_or_fail_for_memory(
+      log_name, [&] { return write_v2_deck(model_name, deck_name, log_name, options); });
 }

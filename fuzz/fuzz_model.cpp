@@ -32,6 +32,7 @@
 
 #include "binp_reader.h"
 #include "deck_channel.h"
+#include "deck_channel_testing.h"
 #include "fuzz_support.h"
 #include "model.h"
 #include "model_file_builder.h"
@@ -178,9 +179,9 @@ size_t convert_and_check(const Files& f, int32_t solver_type, int32_t read) {
 }
 
 void convert_with_failed_record(const Files& f, int32_t solver_type, int64_t failing) {
-  deck_fail_record_at(failing);
+  deck_arm_faults({.failing_record = failing});
   const int32_t result = convert(f, solver_type);
-  deck_fail_record_at(0);
+  deck_arm_faults({});
   fuzz::require(result == -1, "a deck writer reports a failed record write");
   fuzz::require(!deck_is_open(), "a failed deck writer leaves the deck channel closed");
   fuzz::require(count_lines(fuzz::read_file(f.deck)) == static_cast<size_t>(failing - 1),

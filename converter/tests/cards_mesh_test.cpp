@@ -145,12 +145,10 @@ TEST(MeshCards, RunningNumbersAcrossChunks) {
                      format_record(Layout("1P,4E15.8"), value[i], vector[3 * i], vector[3 * i + 1], vector[3 * i + 2]) +
                      "\r\n";
   }
-  for (const test_support::Threading t : {test_support::Threading{1, 0}, test_support::Threading{4, 1},
-                                          test_support::Threading{3, 7}, test_support::Threading{2, 64},
-                                          test_support::Threading{4, 299}}) {
+  for (const ConversionOptions t : {ConversionOptions{1, 0}, ConversionOptions{4, 1}, ConversionOptions{3, 7},
+                                    ConversionOptions{2, 64}, ConversionOptions{4, 299}}) {
     SCOPED_TRACE(test_support::threading_name(t));
-    const test_support::ThreadingScope threading(t);
-    const auto deck = [](const test_support::CardWriter& w) { return test_support::run_on_deck(w).text; };
+    const auto deck = [&t](const test_support::CardWriter& w) { return test_support::run_on_deck(w, t).text; };
     EXPECT_EQ(deck([&](int32_t& f) { write_card_solid(n, rubber.data(), conn.data(), f); }), solids_expected);
     EXPECT_EQ(deck([&](int32_t& f) { write_card_truss(2147483600, n, pairs.data(), f); }), trusses_expected);
     EXPECT_EQ(deck([&](int32_t& f) { write_card_gap1(5, n, pairs.data(), value.data(), vector.data(), f); }),

@@ -15,6 +15,7 @@
 
 #include "deck_capture.h"
 #include "deck_channel.h"
+#include "deck_channel_testing.h"
 #include "test_support.h"
 
 using test_support::read_file;
@@ -23,10 +24,10 @@ using test_support::write_file;
 
 namespace {
 
-int32_t open_named(const std::string& name) {
+int32_t open_named(const std::string& name, const ConversionOptions& options = {}) {
   int32_t flag = -1;
   const int32_t length = static_cast<int32_t>(name.size());
-  open_deck(name.c_str(), length, flag);
+  open_deck(name.c_str(), length, options, flag);
   return flag;
 }
 
@@ -51,8 +52,7 @@ std::string records(int first, int last) {
 class DeckChannel : public ::testing::Test {
  protected:
   void TearDown() override {
-    deck_fail_record_at(0);
-    deck_fail_bytes_after(-1);
+    deck_arm_faults({});
     close_now();
   }
   ScratchDir dir;
@@ -133,7 +133,7 @@ TEST_F(DeckChannel, OpenApartFromFilesItMustNotBe) {
        {kept, kept + " ", kept + "   ", dir.path().string() + "/./model.bin ", dir.file("link "),
         dir.file("symlink")}) {
     int32_t flag = -1;
-    open_deck_apart_from(name.c_str(), static_cast<int32_t>(name.size()), others, flag);
+    open_deck_apart_from(name.c_str(), static_cast<int32_t>(name.size()), others, {}, flag);
     EXPECT_EQ(flag, 1) << '"' << name << '"';
     EXPECT_FALSE(deck_is_open());
     EXPECT_EQ(read_file(kept), "the model\r\n");
@@ -141,7 +141,7 @@ TEST_F(DeckChannel, OpenApartFromFilesItMustNotBe) {
   write_file(deck, "old deck, longer than the new one\r\n");
   int32_t flag = -1;
   const std::string padded = deck + " ";
-  open_deck_apart_from(padded.c_str(), static_cast<int32_t>(padded.size()), others, flag);
+  open_deck_apart_from(padded.c_str(), static_cast<int32_t>(padded.size()), others, {}, flag);
   ASSERT_EQ(flag, 0);
   ASSERT_TRUE(deck_file_identity().has_value());
   ASSERT_EQ(::stat(deck.c_str(), &st), 0);
@@ -185,7 +185,7 @@ TEST_F(DeckChannel, ASecondOpenClosesTheFirstDeck) {
 TEST_F(DeckChannel, FailedRecordLeavesExactlyTheRecordsBeforeIt) {
   for (int k : {1, 2, 17, 140000}) {
     write_file(deck, std::string(3000000, 'o'));
-    deck_fail_record_at(k);
+    deck_arm_faults({.failing_record = k});
     ASSERT_EQ(open_named(deck), 0);
     int written = 0;
     while (deck_write_record(record_text(written + 1))) ++written;
@@ -201,7 +201,7 @@ TEST_F(DeckChannel, FailedRecordLeavesExactlyTheRecordsBeforeIt) {
 }
 
 TEST_F(DeckChannel, SeamHoldsForOneDeckAndCountsFromNowWhenOpen) {
-  deck_fail_record_at(2);
+  deck_arm_faults({.failing_record = 2});
   ASSERT_EQ(open_named(deck), 0);
   EXPECT_TRUE(deck_write_record("a"));
   EXPECT_FALSE(deck_write(Layout("I3"), 5));  // a layout write counts the same
@@ -213,7 +213,7 @@ TEST_F(DeckChannel, SeamHoldsForOneDeckAndCountsFromNowWhenOpen) {
   ASSERT_EQ(open_named(deck), 0);
   for (int i = 1; i <= 5; ++i) EXPECT_TRUE(deck_write_record(record_text(i)));
   // armed while open: the second record from now fails
-  deck_fail_record_at(2);
+  deck_arm_faults({.failing_record = 2});
   EXPECT_TRUE(deck_write_record(record_text(6)));
   EXPECT_FALSE(deck_write_record(record_text(7)));
   // a writer that goes on anyway leaves no hole: later records fail too
@@ -252,7 +252,7 @@ TEST_F(DeckChannel, AFullDiskLeavesWholeRecords) {
   for (std::size_t room = 0; room <= whole.size(); ++room) {
     SCOPED_TRACE("room " + std::to_string(room));
     write_file(deck, std::string(100, 'o'));
-    deck_fail_bytes_after(static_cast<int64_t>(room));
+    deck_arm_faults({.room = static_cast<int64_t>(room)});
     ASSERT_EQ(open_named(deck), 0);
     bool ok = true;
     for (const auto& line : lines) ok = ok && deck_write_record(line);
@@ -291,16 +291,15 @@ TEST_F(DeckChannel, RangesOfRecordsInOrderAndTheSeamAtEveryKindOfPlace) {
     for (std::size_t i = 0; i < count; ++i) t += all[i] + "\r\n";
     return t;
   };
-  const test_support::Threading threadings[] = {{1, 0}, {1, 7},   {3, 1},   {3, 7},
-                                                {4, 0}, {2, 999}, {5, 1000}};
+  const ConversionOptions threadings[] = {{1, 0}, {1, 7},   {3, 1},   {3, 7},
+                                          {4, 0}, {2, 999}, {5, 1000}};
   for (const auto& t : threadings) {
     SCOPED_TRACE(test_support::threading_name(t));
-    const test_support::ThreadingScope threading(t);
     for (const int64_t k :
          {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{8}, int64_t{9}, int64_t{500}, n + 1, n + 2}) {
       SCOPED_TRACE("record " + std::to_string(k) + " fails");
-      deck_fail_record_at(k);
-      ASSERT_EQ(open_named(deck), 0);
+      deck_arm_faults({.failing_record = k});
+      ASSERT_EQ(open_named(deck, t), 0);
       const bool ok = deck_write_record("head") && write_range(n) && deck_write_record("tail");
       EXPECT_EQ(ok, k == 0);
       EXPECT_EQ(close_now(), k == 0 ? 0 : 1);
@@ -316,8 +315,7 @@ TEST_F(DeckChannel, AFullDeviceFailsARangeOnWorkerThreads) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "/dev/full is missing";
   for (const int64_t chunk : {int64_t{10}, int64_t{20000}}) {
     SCOPED_TRACE(chunk);
-    const test_support::ThreadingScope threading({3, chunk});
-    ASSERT_EQ(open_named("/dev/full"), 0);
+    ASSERT_EQ(open_named("/dev/full", {3, chunk}), 0);
     EXPECT_FALSE(write_range(300000));
     EXPECT_FALSE(deck_write_record("after"));
     EXPECT_EQ(close_now(), 1);
@@ -338,12 +336,11 @@ TEST_F(DeckChannel, AFullDiskLeavesWholeRecordsOfARange) {
   }
   const std::size_t rooms[] = {
       3, 6, 70001, chunk_edge, chunk_edge + 5, (1 << 20) + 7, whole.size() - 1};
-  for (const test_support::Threading t : {test_support::Threading{1, 0}, {3, chunk}}) {
-    const test_support::ThreadingScope threading(t);
+  for (const ConversionOptions t : {ConversionOptions{1, 0}, {3, chunk}}) {
     for (const std::size_t room : rooms) {
       SCOPED_TRACE(test_support::threading_name(t) + ", room " + std::to_string(room));
-      deck_fail_bytes_after(static_cast<int64_t>(room));
-      ASSERT_EQ(open_named(deck), 0);
+      deck_arm_faults({.room = static_cast<int64_t>(room)});
+      ASSERT_EQ(open_named(deck, t), 0);
       int32_t flag = 0;
       if (deck_write_record("head") && write_range(n))
         flag = close_now();
@@ -389,7 +386,7 @@ TEST_F(DeckChannel, AppendFollowsTheLastLine) {
   };
   for (const auto& c : full) {
     write_file(deck, c.before);
-    deck_fail_bytes_after(c.room);
+    deck_arm_faults({.room = c.room});
     int32_t flag = -1;
     open_deck_append(deck.c_str(), static_cast<int32_t>(deck.size()), flag);
     ASSERT_EQ(flag, 0);

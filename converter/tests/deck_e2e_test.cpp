@@ -161,3 +161,44 @@ TEST(DeckEndToEnd, WorkersConvertWhereverOneThreadDoes) {
                                 << " KiB; four workers fail at (MiB above):" << list;
   }
 }
+
+// A run that finds no memory for the deck's buffer has a deck that cannot be
+// opened: status 255, the Open-Error message and the writer's failure in the
+// log, no deck file made; never an abort. So at the limits from the least one
+// at which a model converts down by half the buffer's 1 MiB, where the model
+// is read but the buffer does not fit. (zandrel_workers with 0 workers is
+// zandrel itself.)
+TEST(DeckEndToEnd, NoMemoryForTheDeckIsADeckThatCannotBeOpened) {
+  if (kShadowMemory) GTEST_SKIP() << "AddressSanitizer build: no address-space limit can hold it";
+  constexpr std::size_t kKiB = 1024;
+  for (const int32_t generation : {1, 2}) {
+    SCOPED_TRACE("V" + std::to_string(generation));
+    ScratchDir dir;
+    write_file(dir.file("m.BINP"),
+               build_binp(generation == 1 ? small_v1_model() : small_v2_model()));
+    const auto run_with = [&](std::size_t address_space) {
+      std::filesystem::remove(dir.file("m.INP"));
+      std::filesystem::remove(dir.file("m.log"));
+      return run_with_address_space(ZANDREL_WORKERS_EXE, {"0", "m.BINP", "m.INP", "m.log"},
+                                    dir.path(), address_space);
+    };
+    std::size_t fails = 1024 * kKiB, converts = 1024 * 1024 * kKiB;
+    ASSERT_EQ(run_with(converts), 0);
+    ASSERT_NE(run_with(fails), 0);
+    while (converts - fails > 64 * kKiB) {
+      const std::size_t middle = (fails + converts) / 2;
+      (run_with(middle) == 0 ? converts : fails) = middle;
+    }
+    const std::string writer = generation == 1 ? "write_solv1" : "write_solv2";
+    const std::string refused =
+        run_log_start(generation == 1 ? "\n SOLVER-TYPE = V1\n" : "\n SOLVER-TYPE = V2\n") +
+        log_of({"\n### ERROR!! ###\nOT-NAME(m.INP) is Open-Error !\n",
+                "\n### ERROR!! ###\n FUNC [" + writer + "] failed\n"});
+    for (std::size_t below = 64 * kKiB; below <= 512 * kKiB; below += 64 * kKiB) {
+      SCOPED_TRACE(std::to_string((converts - below) / kKiB) + " KiB");
+      EXPECT_EQ(run_with(converts - below), 255);
+      EXPECT_EQ(read_file(dir.file("m.log")), refused);
+      EXPECT_FALSE(std::filesystem::exists(dir.file("m.INP")));
+    }
+  }
+}

@@ -17,6 +17,7 @@
 
 #include "deck_capture.h"
 #include "deck_channel.h"
+#include "deck_channel_testing.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
 #include "model_file_builder.h"
@@ -81,12 +82,12 @@ struct Conversion {
 };
 
 // Converts a model file with the deck writer of its solver type.
-Conversion convert(const ModelFile& model) {
+Conversion convert(const ModelFile& model, const ConversionOptions& options = {}) {
   ScratchDir dir;
   write_file(dir.file("m.BINP"), build_binp(model));
   Conversion c;
   const auto writer = model.solver_type == 0 ? write_solv1 : write_solv2;
-  c.result = writer(dir.file("m.BINP"), dir.file("m.INP"), dir.file("m.log"));
+  c.result = writer(dir.file("m.BINP"), dir.file("m.INP"), dir.file("m.log"), options);
   c.deck_written = std::filesystem::exists(dir.file("m.INP"));
   if (c.deck_written) c.deck = read_file(dir.file("m.INP"));
   c.log = read_file(dir.file("m.log"));
@@ -438,8 +439,7 @@ TEST(DeckEdges, BodyPairsWithoutBodies) {
 // message; so too when worker threads format the cards in chunks of a few
 // records.
 TEST(DeckEdges, WriteFailureAtEveryRecord) {
-  for (const test_support::Threading& t : test_support::kThreadings) {
-    const test_support::ThreadingScope threading(t);
+  for (const ConversionOptions& t : test_support::kThreadings) {
     for (int32_t solver_type : {0, 1}) {
       const ModelFile model = solver_type == 0 ? small_v1_model() : small_v2_model();
       const Records full = solver_type == 0 ? small_v1_records() : small_v2_records();
@@ -448,9 +448,9 @@ TEST(DeckEdges, WriteFailureAtEveryRecord) {
         SCOPED_TRACE(test_support::threading_name(t) + ", solver type " +
                      std::to_string(solver_type) + ", record " + std::to_string(k) + ": " +
                      full[k - 1]);
-        deck_fail_record_at(static_cast<int64_t>(k));
-        const Conversion c = convert(model);
-        deck_fail_record_at(0);
+        deck_arm_faults({.failing_record = static_cast<int64_t>(k)});
+        const Conversion c = convert(model, t);
+        deck_arm_faults({});
         EXPECT_EQ(c.result, -1);
         EXPECT_EQ(c.deck, deck_of(Records(full.begin(),
                                           full.begin() + static_cast<std::ptrdiff_t>(k - 1))));
@@ -469,7 +469,7 @@ TEST(DeckEdges, WriteFailureAtEveryRecord) {
 // COMPLETE", with stages 1 to 3 in the deck and nothing leaked (the sanitizer
 // build checks leaks).
 TEST(DeckEdges, BoundarySearchWithoutMemory) {
-  const test_support::ThreadingScope threading({2, 0});  // the search on a thread of its own
+  const ConversionOptions two_workers{2, 0};  // the search on a thread of its own
   const Records stages123 = before(small_v2_records(), "KUKAN");
   for (const bool comes_back : {true, false}) {
     SCOPED_TRACE(comes_back ? "memory comes back" : "memory does not come back");
@@ -477,7 +477,7 @@ TEST(DeckEdges, BoundarySearchWithoutMemory) {
     for (;; ++k) {
       g_memory_comes_back = comes_back;
       g_fail_countdown = k;
-      const Conversion c = convert(small_v2_model());
+      const Conversion c = convert(small_v2_model(), two_workers);
       const bool failed_one = g_fail_countdown < 0;
       g_fail_countdown = -1;
       g_memory_gone = false;
@@ -530,7 +530,7 @@ TEST(DeckEdges, FullDeviceEndsWithWriteError) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
   const std::string many_counts = counts_log("10000", "0(0)", "0");
   for (const int32_t workers : {1, 2, 4}) {
-    const test_support::ThreadingScope threading({workers, kLargeChunk});
+    const ConversionOptions threading{workers, kLargeChunk};
     for (int32_t solver_type : {0, 1}) {
       const struct {
         ModelFile model;
@@ -545,7 +545,7 @@ TEST(DeckEdges, FullDeviceEndsWithWriteError) {
         ScratchDir dir;
         write_file(dir.file("m.BINP"), build_binp(m.model));
         const auto writer = solver_type == 0 ? write_solv1 : write_solv2;
-        EXPECT_EQ(writer(dir.file("m.BINP"), "/dev/full", dir.file("m.log")), -1);
+        EXPECT_EQ(writer(dir.file("m.BINP"), "/dev/full", dir.file("m.log"), threading), -1);
         EXPECT_EQ(read_file(dir.file("m.log")), write_error_log(solver_type, m.counts, 2));
       }
     }
@@ -584,13 +584,13 @@ TEST(DeckEdges, FullDiskFailsAtTheSameCheckPointOnAnyNumberOfWorkers) {
         {"all but the last byte", deck.size() - 1, 4},
     };
     for (const int32_t workers : {1, 2, 4}) {
-      const test_support::ThreadingScope threading({workers, kLargeChunk});
+      const ConversionOptions threading{workers, kLargeChunk};
       for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) +
                      " worker(s), solver type " + std::to_string(solver_type));
-        deck_fail_bytes_after(static_cast<int64_t>(c.room));
-        const Conversion failed = convert(model);
-        deck_fail_bytes_after(-1);
+        deck_arm_faults({.room = static_cast<int64_t>(c.room)});
+        const Conversion failed = convert(model, threading);
+        deck_arm_faults({});
         EXPECT_EQ(failed.result, -1);
         const std::size_t lf = c.room == 0 ? std::string::npos : deck.rfind('\n', c.room - 1);
         expect_same_text(failed.deck, lf == std::string::npos ? "" : deck.substr(0, lf + 1));
@@ -637,7 +637,7 @@ TEST(DeckEdges, ModelsWithoutAMeaningfulDeckAreRefused) {
     ScratchDir dir;
     write_file(dir.file("m.BINP"), build_binp(m));
     const auto writer = k.solver_type == 0 ? write_solv1 : write_solv2;
-    EXPECT_EQ(writer(dir.file("m.BINP"), dir.file("m.INP"), dir.file("m.log")), -1);
+    EXPECT_EQ(writer(dir.file("m.BINP"), dir.file("m.INP"), dir.file("m.log"), {}), -1);
     EXPECT_FALSE(std::filesystem::exists(dir.file("m.INP")));
     EXPECT_EQ(read_file(dir.file("m.log")),
               log_of({kStart, "\n### ERROR!! ###\nIN-NAME(" + dir.file("m.BINP") +

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "deck_channel.h"
+#include "deck_channel_testing.h"
 #include "deck_steps.h"
 #include "log.h"
 #include "test_support.h"
@@ -39,7 +41,7 @@ TEST(DeckSteps, TheLogKeepsOffTheOpenDeck) {
   log_keep_off(std::nullopt);
   BinpModel model;
   init_model(&model);
-  ASSERT_TRUE(open_deck_for(model, std::nullopt, deck, log));
+  ASSERT_TRUE(open_deck_for(model, std::nullopt, deck, log, {}));
   fs::create_directory(dir.path() / "later");
   fs::create_symlink(deck, log);
   EXPECT_TRUE(deck_write_record("NODE "));
@@ -48,5 +50,26 @@ TEST(DeckSteps, TheLogKeepsOffTheOpenDeck) {
   close_deck(flag);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(test_support::read_file(deck), "NODE \r\n");
+  log_keep_off(std::nullopt);
+}
+
+// A step that finds no memory on the way (a card's layout, a copy of its
+// values) ends the run as a failed allocation of the writer's arrays does:
+// the records before it in the deck, the deck closed, the message logged, -1.
+TEST(DeckSteps, AStepWithoutMemoryEndsTheDeck) {
+  test_support::ScratchDir dir;
+  const std::string deck = dir.file("d.INP");
+  const std::string log = dir.file("d.log");
+  BinpModel model;
+  init_model(&model);
+  const int32_t result = write_or_fail_for_memory(log, [&]() -> int32_t {
+    if (!open_deck_for(model, std::nullopt, deck, log, {})) return 0;
+    if (!deck_write_record("NODE ")) return 0;
+    throw std::bad_alloc();
+  });
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(deck_is_open());
+  EXPECT_EQ(test_support::read_file(deck), "NODE \r\n");
+  EXPECT_EQ(test_support::read_file(log), "\r\nmemory allocation failure!!\r\n\r\n");
   log_keep_off(std::nullopt);
 }

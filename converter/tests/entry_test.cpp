@@ -410,3 +410,23 @@ TEST(Log, FillMessage) {
   EXPECT_EQ(fill_message("IN-NAME(%s) is", {std::string(2000, 'x')}),
             "IN-NAME(" + std::string(2000, 'x') + ") is");
 }
+
+// A message goes to the log file whole, every newline as CR LF, however long
+// its fields make it and wherever a newline falls against the log's own
+// buffer of 4 KiB (the CR at the buffer's end and the LF after it included).
+TEST(Log, MessagesOfAnyLengthAreWrittenWhole) {
+  ScratchDir dir;
+  const std::string log = dir.file("l.log");
+  const auto crlf = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  for (const std::size_t before : {std::size_t{4080}, std::size_t{8170}}) {
+    for (std::size_t k = before; k < before + 12; ++k) {
+      const std::string name = std::string(k, 'x') + "\n" + std::string(5000, 'y') + "\n";
+      log_message(log, "\nIN-NAME(%s) is not exist !\n", {name}, true);
+      EXPECT_EQ(read_file(log), crlf("\nIN-NAME(" + name + ") is not exist !\n\n")) << k;
+    }
+  }
+}

@@ -5,12 +5,12 @@
 
 #include <cstdlib>
 
-#include "deck_channel.h"
 #include "entry.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  deck_set_workers(std::atoi(argv[1]));
+  ConversionOptions options;
+  options.workers = std::atoi(argv[1]);
   argv[1] = argv[0];
-  return zandrel_main(argc - 1, argv + 1);
+  return zandrel_main(argc - 1, argv + 1, options);
 }
