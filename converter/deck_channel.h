@@ -60,7 +60,7 @@ bool deck_flush();
 // Returns false when the write failed (or the channel is closed); the
 // channel is then still open, and the card writer ends it with deck_fail.
 // A real write error shows when the buffer goes to the file, so the records
-// of that buffer may be lost with it; the seam's failure loses only its own.
+// of that buffer may be lost with it; the tests' seam fails only its own.
 // After a failed record every later record of the same deck fails too, so
 // that a deck never goes on past a missing record. A write that fails part
 // of the way leaves a regular file cut back to its last whole record.

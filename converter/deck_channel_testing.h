@@ -19,4 +19,5 @@ struct DeckFileFaults {
 };
 void deck_arm_faults(const DeckFileFaults& faults);
 
+// Whether the channel is open on a deck.
 bool deck_is_open();
