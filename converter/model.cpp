@@ -55,12 +55,6 @@ void release_model(BinpModel* model) {
   model->nTrussTables = 0;
 }
 
-void release_truss_tables(BinpModel* model) {
-  release_buffer(&model->trussTableLen);
-  release_buffer(&model->trussTables);
-  model->nTrussTables = 0;
-}
-
 void release_element_members(BinpModel* model) {
   if (!model->elementGroups) return;
   for (int32_t g = 0; g < model->nElementGroups; ++g) {

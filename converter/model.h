@@ -270,8 +270,6 @@ void release_buffer(std::unique_ptr<T[]>* slot) {
 // counts keep their values; nTrussTables becomes 0.
 void release_model(BinpModel* model);
 
-// Parts of the record that a deck writer frees as soon as no later card reads
-// them; release_model frees whatever is left. The counts keep their values
-// except nTrussTables, which becomes 0 with its tables.
-void release_truss_tables(BinpModel* model);
-void release_element_members(BinpModel* model);  // every element group's member lists
+// Frees every element group's member lists and keeps the groups: the V2 deck
+// needs the members only to tag its elements, and the groups until VEL.
+void release_element_members(BinpModel* model);

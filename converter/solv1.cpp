@@ -1,12 +1,11 @@
 // The V1 deck: mesh, control and property cards, tested at check point 1;
 // interval, load and link cards, tested at check point 2; contact cards
 // (check point 3); END (check point 4). Each check point ends the deck as a
-// failure when a card since the one before failed.
-
-#include <cstdlib>
-#include <memory>
+// failure when a card since the one before failed. Every array of the model
+// is freed once no later card reads it (kV1Releases).
 
 #include "cards.h"
+#include "deck_releases.h"
 #include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
@@ -23,38 +22,6 @@ bool acceptable_for_v1(const BinpModel& model) {
     if ((load.kind == 2 || load.kind == 3) && load.nItems > 0) return false;
   }
   return true;
-}
-
-// What the V1 deck never prints: the property arrays 10 and 11 and the V2
-// gaps, trusses, element groups and body pair values. Freed right after the
-// read, so that the deck's own memory does not come on top of them.
-void release_unprinted(BinpModel& m) {
-  for (int k : {10, 11}) {
-    release_buffer(&m.solidExtra[k]);
-    release_buffer(&m.shellExtra[k]);
-  }
-  release_buffer(&m.gapV2Data);
-  release_buffer(&m.gapV2Value1);
-  release_buffer(&m.gapV2Value2);
-  release_buffer(&m.trussTableNo);
-  release_buffer(&m.trussNodes);
-  release_truss_tables(&m);
-  release_buffer(&m.elementGroups);
-  release_buffer(&m.bodyPairValue1);
-  release_buffer(&m.bodyPairValue2);
-}
-
-struct FreeDeleter {
-  void operator()(void* block) const { std::free(block); }
-};
-
-// The all-zero rubber flags from calloc: the pages that are only read stay
-// unbacked, so the flags cost next to no memory. With no solids the array is
-// still made (one entry), so that its creation does not fail.
-std::unique_ptr<int32_t[], FreeDeleter> zero_rubber_flags(int32_t n_solid) {
-  const std::size_t count = n_solid > 0 ? static_cast<std::size_t>(n_solid) : 1;
-  return std::unique_ptr<int32_t[], FreeDeleter>(
-      static_cast<int32_t*>(std::calloc(count, sizeof(int32_t))));
 }
 
 void write_mesh_cards(CardGroup& group, const BinpModel& m, const int32_t* rubber_flag) {
@@ -126,29 +93,35 @@ void write_load_cards(CardGroup& group, const BinpModel& m) {
 int32_t write_v1_deck(const std::string& model_name, const std::string& deck_name,
                       const std::string& log_name, const ConversionOptions& options) {
   BinpModel model;
+  ElementTags tags;
+  const auto release = [&](V1Step step) { release_after(kV1Releases, step, model, tags); };
   std::optional<FileIdentity> model_file;
   if (!read_model_for_deck(model, model_file, model_name, log_name, acceptable_for_v1)) return -1;
-  release_unprinted(model);
+  release(V1Step::read);
   if (!open_deck_for(model, model_file, deck_name, log_name, options)) return -1;
 
-  auto rubber_flag = zero_rubber_flags(model.nSolid);
-  if (!rubber_flag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
+  tags.rubberFlag = zeroed_flags(model.nSolid);
+  if (!tags.rubberFlag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
 
   CardGroup check1;
-  write_mesh_cards(check1, model, rubber_flag.get());
+  write_mesh_cards(check1, model, tags.rubberFlag.get());
+  release(V1Step::mesh_cards);
   write_control_cards(check1, model.controlBlock);
   write_property_cards(check1, model);
-  rubber_flag.reset();
+  release(V1Step::property_cards);
   if (check1.failed_at_check_point()) return abandon_deck(model, log_name, kWriteError);
 
   CardGroup check2;
   write_load_cards(check2, model);
+  release(V1Step::load_cards);
   write_link_cards(check2, model);
+  release(V1Step::link_cards);
   if (check2.failed_at_check_point()) return abandon_deck(model, log_name, kWriteError);
 
   const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
     write_card_cbody1(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], f);
   });
+  release(V1Step::contact_and_end);
   if (!ended) return abandon_deck(model, log_name, kWriteError);
   release_model(&model);
   log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");

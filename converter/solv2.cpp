@@ -7,8 +7,8 @@
 // The boundary faces are searched for on a second thread while stages 1 to 3
 // are written (on the writer's own thread when the cards are formatted on
 // one), and every array of the model is freed once no later card reads
-// it, so that the search's working memory does not come on top of the whole
-// model.
+// it (kV2Releases), so that the search's working memory does not come on top
+// of the whole model.
 
 #include <bit>
 #include <memory>
@@ -16,6 +16,7 @@
 
 #include "cards.h"
 #include "conversion_options.h"
+#include "deck_releases.h"
 #include "deck_steps.h"
 #include "log.h"
 #include "solv.h"
@@ -45,38 +46,27 @@ bool acceptable_for_v2(const BinpModel& m) {
   return true;
 }
 
-// rubberFlag, group_number and shell_group_number: the per-element arrays
-// that exist from the deck's opening to check point 1.
-struct ElementTags {
-  std::unique_ptr<int32_t[]> rubberFlag;
-  std::unique_ptr<int32_t[]> group_number;
-  std::unique_ptr<int32_t[]> shell_group_number;  // only when there are shells
+// rubberFlag, group_number and, when there are shells, shell_group_number,
+// from the deck's opening to check point 1; false when one cannot be made.
+bool create_tags(ElementTags& tags, const BinpModel& m) {
+  tags.rubberFlag = zeroed_flags(m.nSolid);
+  tags.group_number = zeroed_flags(m.nSolid);
+  if (m.nShell >= 1) tags.shell_group_number = zeroed_flags(m.nShell);
+  return tags.rubberFlag && tags.group_number && (m.nShell < 1 || tags.shell_group_number);
+}
 
-  bool create(const BinpModel& m) {
-    rubberFlag.reset(new (std::nothrow) int32_t[m.nSolid]());
-    group_number.reset(new (std::nothrow) int32_t[m.nSolid]());
-    if (m.nShell >= 1) shell_group_number.reset(new (std::nothrow) int32_t[m.nShell]());
-    return rubberFlag && group_number && (m.nShell < 1 || shell_group_number);
+// The last nRubb solids are rubber; every element listed by a group takes
+// the 1-based number of the last group that lists it.
+void set_tags(ElementTags& tags, const BinpModel& m) {
+  for (int32_t i = m.nSolid - m.nRubb; i < m.nSolid; ++i) tags.rubberFlag[i] = 1;
+  for (int32_t g = 0; g < m.nElementGroups; ++g) {
+    const ElementGroup& e = m.elementGroups[g];
+    for (int32_t k = 0; k < e.nSolidMembers; ++k) tags.group_number[e.solidMembers[k]] = g + 1;
+    if (m.nShell > 0)
+      for (int32_t k = 0; k < e.nShellMembers; ++k)
+        tags.shell_group_number[e.shellMembers[k]] = g + 1;
   }
-
-  // The last nRubb solids are rubber; every element listed by a group takes
-  // the 1-based number of the last group that lists it.
-  void set(const BinpModel& m) {
-    for (int32_t i = m.nSolid - m.nRubb; i < m.nSolid; ++i) rubberFlag[i] = 1;
-    for (int32_t g = 0; g < m.nElementGroups; ++g) {
-      const ElementGroup& e = m.elementGroups[g];
-      for (int32_t k = 0; k < e.nSolidMembers; ++k) group_number[e.solidMembers[k]] = g + 1;
-      if (m.nShell > 0)
-        for (int32_t k = 0; k < e.nShellMembers; ++k) shell_group_number[e.shellMembers[k]] = g + 1;
-    }
-  }
-
-  void release() {
-    release_buffer(&rubberFlag);
-    release_buffer(&group_number);
-    release_buffer(&shell_group_number);
-  }
-};
+}
 
 void write_mesh_cards(CardGroup& group, const BinpModel& m, const ElementTags& tags) {
   group.card([&](int32_t& f) { write_card_title2(f); });
@@ -232,46 +222,6 @@ class BoundarySearch {
   WorkerThread worker_;  // last: it ends before what the search writes goes
 };
 
-// What the V2 deck never prints: the V1 gap arrays, the stored gap values,
-// the extra arrays 7 and 8 (V1 only); and the element group members once the
-// elements are tagged.
-void release_unprinted(BinpModel& m) {
-  release_buffer(&m.gapV1Nodes);
-  release_buffer(&m.gapV1Value);
-  release_buffer(&m.gapV1Vector);
-  release_buffer(&m.gapV1Vector2);
-  release_buffer(&m.gapV1Value2);
-  release_buffer(&m.gapV2Value1);
-  release_buffer(&m.gapV2Value2);
-  for (int k : {7, 8}) {
-    release_buffer(&m.solidExtra[k]);
-    release_buffer(&m.shellExtra[k]);
-  }
-  release_element_members(&m);
-}
-
-// The arrays only stage 1 prints, solidConn aside (the boundary search reads it).
-void release_mesh(BinpModel& m, ElementTags& tags) {
-  release_buffer(&m.nodeXyz);
-  release_buffer(&m.shellConn);
-  release_buffer(&m.shellThickness);
-  release_buffer(&m.gapV2Data);
-  release_buffer(&m.trussNodes);
-  release_buffer(&tags.rubberFlag);
-}
-
-// The arrays only stage 3 prints.
-void release_properties(BinpModel& m) {
-  release_buffer(&m.solidAttr1);
-  release_buffer(&m.solidAttr2);
-  release_buffer(&m.shellAttr1);
-  release_buffer(&m.shellAttr2);
-  for (auto& extra : m.solidExtra) release_buffer(&extra);
-  for (auto& extra : m.shellExtra) release_buffer(&extra);
-  release_buffer(&m.trussTableNo);
-  release_truss_tables(&m);
-}
-
 void write_load_cards(CardGroup& group, const BinpModel& m, BoundaryFaces& faces) {
   write_interval_and_load_cards(group, m, [&](const LoadGroup& load, auto header) {
     switch (load.kind) {
@@ -320,31 +270,29 @@ void write_link_and_velocity_cards(CardGroup& group, const BinpModel& m) {
 int32_t write_v2_deck(const std::string& model_name, const std::string& deck_name,
                       const std::string& log_name, const ConversionOptions& options) {
   BinpModel model;
+  ElementTags tags;
+  const auto release = [&](V2Step step) { release_after(kV2Releases, step, model, tags); };
   std::optional<FileIdentity> model_file;
   if (!read_model_for_deck(model, model_file, model_name, log_name, acceptable_for_v2)) return -1;
   if (!open_deck_for(model, model_file, deck_name, log_name, options)) return -1;
 
-  ElementTags tags;
-  if (!tags.create(model)) {
-    tags.release();
+  if (!create_tags(tags, model))
     return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
-  }
-  tags.set(model);
-  release_unprinted(model);
+  set_tags(tags, model);
+  release(V2Step::elements_tagged);
   log_message(log_name, "\n--- SET SOLID FLAG COMPLETE ---\n");
 
   BoundarySearch search;
   search.start(model, worker_count(options));
   CardGroup check1;
   write_mesh_cards(check1, model, tags);
-  release_mesh(model, tags);
+  release(V2Step::mesh_cards);
   log_message(log_name, "WRITE 1 COMPLETE\n");
   if (model.controlBlock.cntr2Int5 == 1) model.controlBlock.cntr2Int5 = 3;
   write_control_cards(check1, model.controlBlock);
   log_message(log_name, "WRITE 2 COMPLETE\n");
   write_property_cards(check1, model, tags);
-  tags.release();
-  release_properties(model);
+  release(V2Step::property_cards);
   if (check1.failed_at_check_point()) {
     search.wait();
     return abandon_deck(model, log_name, kWriteError);
@@ -353,7 +301,7 @@ int32_t write_v2_deck(const std::string& model_name, const std::string& deck_nam
 
   BoundaryFaces faces;
   const int32_t found = search.finish(faces);
-  release_buffer(&model.solidConn);
+  release(V2Step::faces_found);
   if (found != 1) return abandon_deck(model, log_name, "\n### ERROR!! Extract Surface Error !\n");
   faces.selection.reset(new (std::nothrow) int32_t[faces.count]);
   if (!faces.selection || (has_pressure_group(model) &&
@@ -365,17 +313,17 @@ int32_t write_v2_deck(const std::string& model_name, const std::string& deck_nam
   CardGroup check2;
   write_load_cards(check2, model, faces);
   faces.release();
-  release_buffer(&model.loadGroups);
+  release(V2Step::load_cards);
   log_message(log_name, "WRITE 4 COMPLETE\n");
   write_link_and_velocity_cards(check2, model);
-  release_buffer(&model.linkGroups);
-  release_buffer(&model.elementGroups);
+  release(V2Step::link_and_velocity_cards);
   if (check2.failed_at_check_point()) return abandon_deck(model, log_name, kWriteError);
 
   const bool ended = write_contact_and_end(model, [](const BinpModel& m, int32_t p, int32_t& f) {
     write_card_cbody2(m.bodyPairs[2 * p], m.bodyPairs[2 * p + 1], m.bodyPairValue1[p],
                       m.bodyPairValue2[p], f);
   });
+  release(V2Step::contact_and_end);
   if (!ended) return abandon_deck(model, log_name, kWriteError);
   log_message(log_name, "WRITE 5 COMPLETE\n");
   release_model(&model);

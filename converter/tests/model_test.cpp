@@ -166,19 +166,12 @@ TEST(ReleaseModel, TableCountWithoutTrussesFreesNoTable) {
   EXPECT_THAT(owned_arrays(m), IsEmpty());
 }
 
-// The early releases free their own blocks and nothing else.
-TEST(ReleaseModel, PartsFreeOnlyTheirOwnBlocks) {
+// The member lists go; the groups and every other block stay.
+TEST(ReleaseModel, ElementMembersFreeOnlyTheirOwnBlocks) {
   BinpModel m;
   ASSERT_TRUE(read_full_model(m));
-  std::vector<std::string> expected = owned_arrays(m);
-  ASSERT_GT(m.nTrussTables, 0);
+  const std::vector<std::string> expected = owned_arrays(m);
   ASSERT_TRUE(m.elementGroups[0].solidMembers);
-
-  release_truss_tables(&m);
-  std::erase(expected, "trussTableLen");
-  std::erase(expected, "trussTables");
-  EXPECT_EQ(owned_arrays(m), expected);
-  EXPECT_EQ(m.nTrussTables, 0);
 
   const float velocity = m.elementGroups[0].velocity[0];
   release_element_members(&m);
