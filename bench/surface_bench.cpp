@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "surface.h"
 
 namespace {

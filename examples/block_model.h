@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 
 struct BlockOptions {
   int32_t nx = 2, ny = 2, nz = 2;

@@ -35,7 +35,7 @@
 #include "deck_channel_testing.h"
 #include "fuzz_support.h"
 #include "model.h"
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "solv.h"
 #include "surface.h"
 #include "test_support.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "block_model.h"
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <type_traits>
 
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "test_support.h"
 
 // Allocation probe for this test program: every operator new records the size

@@ -12,7 +12,7 @@
 #include "block_model.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "test_support.h"
 
 using model_file::build_binp;

@@ -20,7 +20,7 @@
 #include "deck_channel_testing.h"
 #include "deck_fixtures.h"
 #include "deck_text.h"
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "solv.h"
 #include "test_support.h"
 

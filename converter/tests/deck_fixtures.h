@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 
 namespace test_support {
 

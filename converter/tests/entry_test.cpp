@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "log.h"
 #include "test_support.h"
 

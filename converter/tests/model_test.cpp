@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "binp_reader.h"
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 #include "test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "model_file_builder.h"
+#include "model_file/builder.h"
 
 #include <cstdio>
 #include <cstring>
