@@ -42,82 +42,98 @@ void write_file(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                      const RunOutput& output) {
-  const std::string err = (cwd / ".stderr").string();
-  const std::string folder = cwd.string();
-  std::vector<std::string> words = {ZANDREL_EXE};
+namespace {
+
+constexpr int kNull = -1;  // a standard stream on /dev/null
+
+// How a program is started besides its words and folder. Its standard input
+// is /dev/null.
+struct Launch {
+  int out = kNull;                // standard output: a descriptor of this process, or kNull
+  int err = kNull;                // standard error: likewise, unless err_file is named
+  std::string err_file;           // standard error into this file, made anew
+  std::size_t address_space = 0;  // the child's RLIMIT_AS; 0: no limit
+  unsigned timeout_seconds = 0;   // SIGALRM ends the child after this long; 0: never
+};
+
+struct Ended {
+  int status;  // exit status 0..255; 128 + the signal that ended the program
+  int64_t peak_bytes;
+};
+
+// Runs `program` with `args` in the folder `cwd` and waits for its end. A
+// fork, not a spawn that shares this process's memory: the child's peak then
+// starts from what this process holds now, not from the most it ever held.
+// Everything the child needs is made before the fork: between fork and exec
+// it only makes system calls.
+Ended spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::filesystem::path& cwd, const Launch& launch) {
+  std::vector<std::string> words = {program};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  const std::string folder = cwd.string();
+  const rlimit limit{launch.address_space, launch.address_space};
 
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("cannot start zandrel");
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const int err_file =
+      launch.err_file.empty()
+          ? kNull
+          : ::open(launch.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const auto stream = [null](int fd) { return fd == kNull ? null : fd; };
+  const int streams[3] = {null, stream(launch.out),
+                          launch.err_file.empty() ? stream(launch.err) : err_file};
+  const pid_t pid = null < 0 || streams[2] < 0 ? -1 : ::fork();
   if (pid == 0) {
-    // Only calls that are safe between fork and exec.
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int error_fd = output.stderr_fd >= 0
-                             ? output.stderr_fd
-                             : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (::chdir(folder.c_str()) != 0 || in < 0 || error_fd < 0 || ::dup2(in, 0) < 0 ||
-        ::dup2(error_fd, 2) < 0 || (output.stdout_fd >= 0 && ::dup2(output.stdout_fd, 1) < 0))
+    for (int k = 0; k < 3; ++k)
+      if (::dup2(streams[k], k) < 0) ::_exit(127);
+    if (::chdir(folder.c_str()) != 0 ||
+        (launch.address_space != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0))
       ::_exit(127);
-    ::alarm(120);  // kept across exec
+    if (launch.timeout_seconds != 0) ::alarm(launch.timeout_seconds);  // kept across exec
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
-  int raw = 0;
-  while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
-  }
-  RunResult r;
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-  r.stderr_text = output.stderr_fd >= 0 ? std::string() : read_file(err);
-  std::filesystem::remove(err);
-  return r;
-}
-
-namespace {
-
-// Runs `program` with `args` in `cwd`, with no input and its output thrown
-// away, its address space limited to `address_space` bytes unless that is 0.
-PeakRun run_child(const std::string& program, const std::vector<std::string>& args,
-                  const std::filesystem::path& cwd, std::size_t address_space) {
-  // Everything the child needs is made before the fork: between fork and exec
-  // it only makes system calls. A fork, not a spawn that shares this process's
-  // memory: the child's peak then starts from what this process holds now,
-  // not from the most it ever held.
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const std::string dir = cwd.string();
-  const rlimit limit{address_space, address_space};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
-        ::chdir(dir.c_str()) != 0 || (address_space != 0 && ::setrlimit(RLIMIT_AS, &limit) != 0))
-      ::_exit(126);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  if (null >= 0) ::close(null);
+  if (err_file >= 0) ::close(err_file);
+  if (pid < 0) throw std::runtime_error("cannot start " + program);
   int raw = 0;
   rusage usage{};
-  if (pid < 0 || ::wait4(pid, &raw, 0, &usage) != pid) return {1000, 0};
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 1000, int64_t{usage.ru_maxrss} * 1024};
+  while (::wait4(pid, &raw, 0, &usage) < 0)
+    if (errno != EINTR) throw std::runtime_error("lost " + program);
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw), int64_t{usage.ru_maxrss} * 1024};
 }
 
 }  // namespace
 
+RunResult run_zandrel(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                      const RunOutput& output) {
+  Launch launch;
+  launch.out = output.stdout_fd >= 0 ? output.stdout_fd : STDOUT_FILENO;
+  launch.err = output.stderr_fd;
+  if (output.stderr_fd < 0) launch.err_file = (cwd / ".stderr").string();
+  launch.timeout_seconds = 120;
+  RunResult r;
+  r.status = spawn(ZANDREL_EXE, args, cwd, launch).status;
+  if (!launch.err_file.empty()) {
+    r.stderr_text = read_file(launch.err_file);
+    std::filesystem::remove(launch.err_file);
+  }
+  return r;
+}
+
 int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& cwd, std::size_t address_space) {
-  return run_child(program, args, cwd, address_space).status;
+  Launch launch;
+  launch.address_space = address_space;
+  return spawn(program, args, cwd, launch).status;
 }
 
 PeakRun run_zandrel_for_peak(const std::vector<std::string>& args,
                              const std::filesystem::path& cwd) {
-  return run_child(ZANDREL_EXE, args, cwd, 0);
+  const Ended ended = spawn(ZANDREL_EXE, args, cwd, Launch{});
+  return {ended.status, ended.peak_bytes};
 }
 
 std::vector<std::string> owned_arrays(const BinpModel& m) {

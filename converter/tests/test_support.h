@@ -48,12 +48,12 @@ RunResult run_zandrel(const std::vector<std::string>& args, const std::filesyste
 
 // Runs `program` with `args` in the folder `cwd`, its address space limited
 // to `address_space` bytes (its own RLIMIT_AS), with no input and its output
-// thrown away. Returns its exit status 0..255, or 1000 when it did not exit.
+// thrown away. Returns its exit status as RunResult's.
 int run_with_address_space(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& cwd, std::size_t address_space);
 
 struct PeakRun {
-  int status;          // exit status 0..255, or 1000 when it did not exit
+  int status;          // as RunResult's
   int64_t peak_bytes;  // the most resident memory the process held
 };
 
