@@ -69,6 +69,16 @@ void Layout::format_to(char* dst, const CardValue* values, std::size_t count) co
     const Field& f = data_[i];
     const CardValue& v = values[i];
     char* at = dst + f.column;
+    // A real field prints a float32 or float64 as it is, and an int32 from
+    // its bits as a float32.
+    const auto put_real = [&](auto put, const char* text_fault) {
+      switch (v.kind) {
+        case CardValue::Kind::f32: put(v.f); break;
+        case CardValue::Kind::f64: put(v.d); break;
+        case CardValue::Kind::i32: put(std::bit_cast<float>(v.i)); break;
+        case CardValue::Kind::text: fault(text_fault);
+      }
+    };
     switch (f.kind) {
       case Field::Kind::integer:
         // A real under an I field prints from its bits.
@@ -84,24 +94,11 @@ void Layout::format_to(char* dst, const CardValue* values, std::size_t count) co
         }
         break;
       case Field::Kind::exponent:
-        switch (v.kind) {
-          case CardValue::Kind::f32: put_exponent(at, f.width, f.digits, f.scaled, v.f); break;
-          case CardValue::Kind::f64: put_exponent(at, f.width, f.digits, f.scaled, v.d); break;
-          case CardValue::Kind::i32:
-            put_exponent(at, f.width, f.digits, f.scaled, std::bit_cast<float>(v.i));
-            break;
-          case CardValue::Kind::text: fault("a text under an E field");
-        }
+        put_real([&](auto x) { put_exponent(at, f.width, f.digits, f.scaled, x); },
+                 "a text under an E field");
         break;
       case Field::Kind::fixed:
-        switch (v.kind) {
-          case CardValue::Kind::f32: put_fixed(at, f.width, f.digits, v.f); break;
-          case CardValue::Kind::f64: put_fixed(at, f.width, f.digits, v.d); break;
-          case CardValue::Kind::i32:
-            put_fixed(at, f.width, f.digits, std::bit_cast<float>(v.i));
-            break;
-          case CardValue::Kind::text: fault("a text under an F field");
-        }
+        put_real([&](auto x) { put_fixed(at, f.width, f.digits, x); }, "a text under an F field");
         break;
       case Field::Kind::alpha:
         if (v.kind != CardValue::Kind::text) fault("a number under an A field");

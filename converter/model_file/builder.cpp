@@ -167,6 +167,53 @@ std::vector<T> copy_of(const std::unique_ptr<T[]>& block, int64_t n) {
   return copy_of(block.get(), n);
 }
 
+LoadGroupRecord record_of(const LoadGroup& g) {
+  LoadGroupRecord r;
+  r.kind = g.kind;
+  r.nCurve = g.nCurve;
+  r.curveTime = copy_of(g.curveTime, g.nCurve);
+  r.curveValue = copy_of(g.curveValue, g.nCurve);
+  r.nItems = g.nItems;
+  r.dirA = g.dirA;
+  r.dirB = g.dirB;
+  r.itemNodes = copy_of(g.itemNodes, g.nItems);
+  if (g.kind <= 1) {
+    for (int k = 0; k < 6; ++k) r.itemValues[k] = copy_of(g.itemValues[k], g.nItems);
+  } else if (g.kind == 2) {
+    if (g.itemValues[0]) r.pressure = g.itemValues[0][0];
+  } else {
+    r.itemValues[0] = copy_of(g.itemValues[0], g.nItems);
+  }
+  return r;
+}
+
+LinkGroupRecord record_of(const LinkGroup& g) {
+  LinkGroupRecord r;
+  r.nLinkNodes = g.nLinkNodes;
+  r.linkNodes = copy_of(g.linkNodes, g.nLinkNodes);
+  std::memcpy(r.dof.data(), g.dof, sizeof g.dof);
+  return r;
+}
+
+ElementGroupRecord record_of(const ElementGroup& g) {
+  ElementGroupRecord r;
+  r.groupTag = g.groupTag;
+  r.nSolidMembers = g.nSolidMembers;
+  r.nShellMembers = g.nShellMembers;
+  std::memcpy(r.velocity.data(), g.velocity, sizeof g.velocity);
+  r.solidMembers = copy_of(g.solidMembers, g.nSolidMembers);
+  r.shellMembers = copy_of(g.shellMembers, g.nShellMembers);
+  return r;
+}
+
+// One record a group, as far as the record holds the groups.
+template <class Group>
+auto records_of(const std::unique_ptr<Group[]>& groups, int32_t count) {
+  std::vector<decltype(record_of(groups[0]))> records;
+  for (int32_t i = 0; groups && i < count; ++i) records.push_back(record_of(groups[i]));
+  return records;
+}
+
 }  // namespace
 
 std::string build_binp(const ModelFile& f) {
@@ -375,49 +422,11 @@ ModelFile model_file_of(const BinpModel& m) {
   }
 
   f.nLoadGroups = m.nLoadGroups;
-  for (int32_t i = 0; m.loadGroups && i < m.nLoadGroups; ++i) {
-    const LoadGroup& g = m.loadGroups[i];
-    LoadGroupRecord r;
-    r.kind = g.kind;
-    r.nCurve = g.nCurve;
-    r.curveTime = copy_of(g.curveTime, g.nCurve);
-    r.curveValue = copy_of(g.curveValue, g.nCurve);
-    r.nItems = g.nItems;
-    r.dirA = g.dirA;
-    r.dirB = g.dirB;
-    r.itemNodes = copy_of(g.itemNodes, g.nItems);
-    if (g.kind <= 1) {
-      for (int k = 0; k < 6; ++k) r.itemValues[k] = copy_of(g.itemValues[k], g.nItems);
-    } else if (g.kind == 2) {
-      if (g.itemValues[0]) r.pressure = g.itemValues[0][0];
-    } else {
-      r.itemValues[0] = copy_of(g.itemValues[0], g.nItems);
-    }
-    f.loadGroups.push_back(r);
-  }
-
+  f.loadGroups = records_of(m.loadGroups, m.nLoadGroups);
   f.nLinkGroups = m.nLinkGroups;
-  for (int32_t i = 0; m.linkGroups && i < m.nLinkGroups; ++i) {
-    const LinkGroup& g = m.linkGroups[i];
-    LinkGroupRecord r;
-    r.nLinkNodes = g.nLinkNodes;
-    r.linkNodes = copy_of(g.linkNodes, g.nLinkNodes);
-    std::memcpy(r.dof.data(), g.dof, sizeof g.dof);
-    f.linkGroups.push_back(r);
-  }
-
+  f.linkGroups = records_of(m.linkGroups, m.nLinkGroups);
   f.nElementGroups = m.nElementGroups;
-  for (int32_t i = 0; m.elementGroups && i < m.nElementGroups; ++i) {
-    const ElementGroup& g = m.elementGroups[i];
-    ElementGroupRecord r;
-    r.groupTag = g.groupTag;
-    r.nSolidMembers = g.nSolidMembers;
-    r.nShellMembers = g.nShellMembers;
-    std::memcpy(r.velocity.data(), g.velocity, sizeof g.velocity);
-    r.solidMembers = copy_of(g.solidMembers, g.nSolidMembers);
-    r.shellMembers = copy_of(g.shellMembers, g.nShellMembers);
-    f.elementGroups.push_back(r);
-  }
+  f.elementGroups = records_of(m.elementGroups, m.nElementGroups);
 
   f.hasBodies = m.hasBodies;
   if (m.hasBodies != 0) {
