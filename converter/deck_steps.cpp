@@ -98,6 +98,12 @@ int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* 
   return -1;
 }
 
+int32_t complete_deck(BinpModel& model, const std::string& log_name) {
+  release_model(&model);
+  log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
+  return 1;
+}
+
 int32_t fail_for_memory(const std::string& log_name) {
   int32_t failure_flag = 0;
   close_deck(failure_flag);

@@ -82,6 +82,10 @@ inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error
 // closed, `message` logged, the model released. Returns -1.
 int32_t abandon_deck(BinpModel& model, const std::string& log_name, const char* message);
 
+// The deck writers' end once the whole deck was written and closed: the
+// model released, "--- DATA CONVERTER COMPLETE ---" logged. Returns 1.
+int32_t complete_deck(BinpModel& model, const std::string& log_name);
+
 // Runs a deck writer's steps, write() -> its result. A step that finds no
 // memory for what it allocates on the way (a card's layout, a copy of its
 // values) ends the run as a writer's arrays that cannot be created do: the

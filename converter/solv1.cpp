@@ -7,7 +7,6 @@
 #include "cards.h"
 #include "deck_releases.h"
 #include "deck_steps.h"
-#include "log.h"
 #include "solv.h"
 
 namespace {
@@ -123,9 +122,7 @@ int32_t write_v1_deck(const std::string& model_name, const std::string& deck_nam
   });
   release(V1Step::contact_and_end);
   if (!ended) return abandon_deck(model, log_name, kWriteError);
-  release_model(&model);
-  log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
-  return 1;
+  return complete_deck(model, log_name);
 }
 
 }  // namespace

@@ -326,9 +326,7 @@ int32_t write_v2_deck(const std::string& model_name, const std::string& deck_nam
   release(V2Step::contact_and_end);
   if (!ended) return abandon_deck(model, log_name, kWriteError);
   log_message(log_name, "WRITE 5 COMPLETE\n");
-  release_model(&model);
-  log_message(log_name, "--- DATA CONVERTER COMPLETE ---\n\n");
-  return 1;
+  return complete_deck(model, log_name);
 }
 
 }  // namespace

@@ -39,29 +39,32 @@ std::string run_log_start(const char* generation) {
 
 }  // namespace
 
-TEST(DeckEndToEnd, V1DeckAndLog) {
-  ScratchDir dir;
-  write_file(dir.file("m.BINP"), build_binp(small_v1_model()));
-  const auto r = run_zandrel({"m.BINP", "m.INP", "m.log"}, dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.stderr_text, "");
-  expect_same_text(read_file(dir.file("m.INP")), deck_of(small_v1_records()));
-  EXPECT_EQ(read_file(dir.file("m.log")), run_log_start("\n SOLVER-TYPE = V1\n") +
-                                              log_of({"--- DATA CONVERTER COMPLETE ---\n\n"}));
-}
-
-TEST(DeckEndToEnd, V2DeckAndLog) {
-  ScratchDir dir;
-  write_file(dir.file("m.BINP"), build_binp(small_v2_model()));
-  const auto r = run_zandrel({"m.BINP", "m.INP", "m.log"}, dir.path());
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.stderr_text, "");
-  expect_same_text(read_file(dir.file("m.INP")), deck_of(small_v2_records()));
-  EXPECT_EQ(read_file(dir.file("m.log")),
-            run_log_start("\n SOLVER-TYPE = V2\n") +
-                log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n",
-                        "WRITE 2 COMPLETE\n", "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n",
-                        "WRITE 5 COMPLETE\n", "--- DATA CONVERTER COMPLETE ---\n\n"}));
+// Each generation's small model converts to its whole deck and log.
+TEST(DeckEndToEnd, DeckAndLogOfEachGeneration) {
+  struct Case {
+    model_file::ModelFile model;
+    std::vector<std::string> records;
+    std::string log;
+  };
+  const Case cases[] = {
+      {small_v1_model(), small_v1_records(),
+       run_log_start("\n SOLVER-TYPE = V1\n") + log_of({"--- DATA CONVERTER COMPLETE ---\n\n"})},
+      {small_v2_model(), small_v2_records(),
+       run_log_start("\n SOLVER-TYPE = V2\n") +
+           log_of({"\n--- SET SOLID FLAG COMPLETE ---\n", "WRITE 1 COMPLETE\n",
+                   "WRITE 2 COMPLETE\n", "WRITE 3 COMPLETE\n", "WRITE 4 COMPLETE\n",
+                   "WRITE 5 COMPLETE\n", "--- DATA CONVERTER COMPLETE ---\n\n"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model.solver_type == 0 ? "V1" : "V2");
+    ScratchDir dir;
+    write_file(dir.file("m.BINP"), build_binp(c.model));
+    const auto r = run_zandrel({"m.BINP", "m.INP", "m.log"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.stderr_text, "");
+    expect_same_text(read_file(dir.file("m.INP")), deck_of(c.records));
+    EXPECT_EQ(read_file(dir.file("m.log")), c.log);
+  }
 }
 
 // An existing longer file of the deck's name keeps nothing behind the new
