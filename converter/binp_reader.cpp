@@ -304,21 +304,24 @@ bool read_load_group(ModelSource& src, LoadGroup& g) {
   return src.read_array(item_block, static_cast<int64_t>(item_bytes));
 }
 
-bool read_load_groups(ModelSource& src, BinpModel& m) {
+// A list of groups: its count, refused when the file cannot hold that many
+// records of `least_bytes`, the records allocated by `alloc`, then each read
+// by read_one(i).
+template <class ReadOne>
+bool read_groups(ModelSource& src, BinpModel& m, int32_t (*alloc)(BinpModel*, int32_t),
+                 uint64_t least_bytes, ReadOne read_one) {
   int32_t count;
-  if (!src.read(count) || !src.holds(count, kLoadGroupMinBytes) ||
-      alloc_load_groups(&m, count) != 1)
-    return false;
-  return read_records(src, count, kLoadGroupMinBytes,
-                      [&](int32_t g) { return read_load_group(src, m.loadGroups[g]); });
+  if (!src.read(count) || !src.holds(count, least_bytes) || alloc(&m, count) != 1) return false;
+  return read_records(src, count, least_bytes, read_one);
+}
+
+bool read_load_groups(ModelSource& src, BinpModel& m) {
+  return read_groups(src, m, alloc_load_groups, kLoadGroupMinBytes,
+                     [&](int32_t g) { return read_load_group(src, m.loadGroups[g]); });
 }
 
 bool read_link_groups(ModelSource& src, BinpModel& m) {
-  int32_t count;
-  if (!src.read(count) || !src.holds(count, kLinkGroupMinBytes) ||
-      alloc_link_groups(&m, count) != 1)
-    return false;
-  return read_records(src, count, kLinkGroupMinBytes, [&](int32_t i) {
+  return read_groups(src, m, alloc_link_groups, kLinkGroupMinBytes, [&](int32_t i) {
     LinkGroup& g = m.linkGroups[i];
     return src.read(g.nLinkNodes) && src.holds(g.nLinkNodes, sizeof(int32_t), sizeof g.dof) &&
            allocate_and_read(src, g.linkNodes, g.nLinkNodes) && src.read(g.dof);
@@ -332,11 +335,7 @@ bool read_members(ModelSource& src, std::unique_ptr<int32_t[]>& members, int32_t
 }
 
 bool read_element_groups(ModelSource& src, BinpModel& m) {
-  int32_t count;
-  if (!src.read(count) || !src.holds(count, kElementGroupBytes) ||
-      alloc_element_groups(&m, count) != 1)
-    return false;
-  return read_records(src, count, kElementGroupBytes, [&](int32_t i) {
+  return read_groups(src, m, alloc_element_groups, kElementGroupBytes, [&](int32_t i) {
     ElementGroup& g = m.elementGroups[i];
     return src.read(g.groupTag, g.nSolidMembers, g.nShellMembers, g.velocity) &&
            read_members(src, g.solidMembers, g.nSolidMembers) &&
