@@ -107,7 +107,7 @@ int32_t complete_deck(BinpModel& model, const std::string& log_name) {
 int32_t fail_for_memory(const std::string& log_name) {
   int32_t failure_flag = 0;
   close_deck(failure_flag);
-  log_message(log_name, "\nmemory allocation failure!!\n");
+  log_message(log_name, kMemoryFailure);
   return -1;
 }
 

@@ -77,6 +77,8 @@ bool open_deck_for(BinpModel& model, const std::optional<FileIdentity>& model_fi
                    const ConversionOptions& options);
 
 inline constexpr char kWriteError[] = "\n### ERROR!! ###\nOT-NAME is Write-Error !\n";
+// A writer's per-element arrays, or what a step allocates, cannot be had.
+inline constexpr char kMemoryFailure[] = "\nmemory allocation failure!!\n";
 
 // The deck writers' end on a failure after the deck was opened: the deck
 // closed, `message` logged, the model released. Returns -1.
@@ -89,7 +91,7 @@ int32_t complete_deck(BinpModel& model, const std::string& log_name);
 // Runs a deck writer's steps, write() -> its result. A step that finds no
 // memory for what it allocates on the way (a card's layout, a copy of its
 // values) ends the run as a writer's arrays that cannot be created do: the
-// deck closed, "\nmemory allocation failure!!\n" logged, -1; the model and
+// deck closed, kMemoryFailure logged, -1; the model and
 // all else the steps held go with them. The work on worker threads allocates
 // nothing, so all of it is on this thread.
 int32_t fail_for_memory(const std::string& log_name);

@@ -100,7 +100,7 @@ int32_t write_v1_deck(const std::string& model_name, const std::string& deck_nam
   if (!open_deck_for(model, model_file, deck_name, log_name, options)) return -1;
 
   tags.rubberFlag = zeroed_flags(model.nSolid);
-  if (!tags.rubberFlag) return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
+  if (!tags.rubberFlag) return abandon_deck(model, log_name, kMemoryFailure);
 
   CardGroup check1;
   write_mesh_cards(check1, model, tags.rubberFlag.get());

@@ -277,7 +277,7 @@ int32_t write_v2_deck(const std::string& model_name, const std::string& deck_nam
   if (!open_deck_for(model, model_file, deck_name, log_name, options)) return -1;
 
   if (!create_tags(tags, model))
-    return abandon_deck(model, log_name, "\nmemory allocation failure!!\n");
+    return abandon_deck(model, log_name, kMemoryFailure);
   set_tags(tags, model);
   release(V2Step::elements_tagged);
   log_message(log_name, "\n--- SET SOLID FLAG COMPLETE ---\n");
